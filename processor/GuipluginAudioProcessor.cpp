@@ -714,6 +714,7 @@ void GuipluginAudioProcessor::runEqualiser (juce::AudioBuffer<float>& block, con
     eqLowPass.setFrequency (belowNyquist (p.lowPass, sampleRate));
 
     const int channels = std::min (getTotalNumOutputChannels() >= 2 ? 2 : 1, block.getNumChannels());
+    float* samples[2] = { block.getWritePointer (0), channels > 1 ? block.getWritePointer (1) : nullptr };
     for (int i = 0; i < block.getNumSamples(); ++i)
     {
         const float highGain = highShelfGainSmoother.getNextValue();
@@ -727,12 +728,12 @@ void GuipluginAudioProcessor::runEqualiser (juce::AudioBuffer<float>& block, con
         for (int c = 0; c < channels; ++c)
         {
             const auto channel = static_cast<size_t> (c);
-            float x = eqHighPass.processHighPass (channel, block.getSample (c, i));
+            float x = eqHighPass.processHighPass (channel, samples[c][i]);
             if (p.lowShelfOn)
                 x = lowShelf.processSample (c, x);
             if (p.highShelfOn)
                 x = highShelf.processSample (c, x);
-            block.setSample (c, i, eqLowPass.processLowPass (channel, x));
+            samples[c][i] = eqLowPass.processLowPass (channel, x);
         }
     }
 }
