@@ -120,7 +120,8 @@ void drawWaveforms (juce::Graphics& g, juce::Rectangle<float> area,
     }
 }
 
-// RMS over all channels of a window around each column: at least 50 ms, or the column.
+} // namespace
+
 std::vector<double> levelSeries (const juce::AudioBuffer<float>& buffer, int columns, double sampleRate)
 {
     const auto length = static_cast<juce::int64> (buffer.getNumSamples());
@@ -133,8 +134,8 @@ std::vector<double> levelSeries (const juce::AudioBuffer<float>& buffer, int col
         if (range.getLength() < window)
         {
             const auto centre = range.getStart() + range.getLength() / 2;
-            range = juce::Range<juce::int64> (centre - window / 2, centre - window / 2 + window)
-                        .constrainRange (juce::Range<juce::int64> (0, length));
+            range = juce::Range<juce::int64> (0, length)
+                        .constrainRange (juce::Range<juce::int64> (centre - window / 2, centre - window / 2 + window));
         }
 
         double squares = 0.0;
@@ -150,6 +151,8 @@ std::vector<double> levelSeries (const juce::AudioBuffer<float>& buffer, int col
     return series;
 }
 
+namespace
+{
 void drawLevels (juce::Graphics& g, juce::Rectangle<float> area,
                  const juce::AudioBuffer<float>& input, const juce::AudioBuffer<float>& output, double sampleRate)
 {
@@ -241,7 +244,8 @@ void drawTimeAxis (juce::Graphics& g, juce::Rectangle<float> area, juce::int64 l
         g.setColour (gridColour.withAlpha (0.6f));
         g.drawVerticalLine (juce::roundToInt (x), area.getY(), area.getBottom());
         g.setColour (textColour);
-        g.drawText (juce::String (t, step < 1.0 ? 3 : 0) + " s", juce::Rectangle<float> (x - 40.0f, area.getBottom() + 4.0f, 80.0f, 16.0f),
+        const int decimals = step >= 1.0 ? 0 : (step >= 0.1 ? 1 : (step >= 0.01 ? 2 : 3));
+        g.drawText (juce::String (t, decimals) + " s", juce::Rectangle<float> (x - 40.0f, area.getBottom() + 4.0f, 80.0f, 16.0f),
                     juce::Justification::centred);
     }
 }

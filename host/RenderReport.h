@@ -28,6 +28,10 @@ struct GainReductionSummary
 
 GainReductionSummary summariseGainReduction (const RenderResult& result, double sampleRate);
 
+// The RMS level in dBFS of all channels together, one value per plot column: over the
+// column's samples, or over 50 ms around its centre when the column is shorter.
+std::vector<double> levelSeries (const juce::AudioBuffer<float>& buffer, int columns, double sampleRate);
+
 struct PlotText
 {
     juce::String title;

@@ -47,6 +47,21 @@ TEST (RenderReport, LevelsPerChannelAndTogether)
     EXPECT_EQ (silent.back().rms, 0.0);
 }
 
+TEST (RenderReport, LevelSeriesStaysInsideTheBuffer)
+{
+    // A steady sine gives its own level in every column, whether columns are longer or
+    // shorter than the 50 ms window and at both ends.
+    const auto tone = sine (2, 9600, 0.5f, 0.05);
+    for (const int columns : { 3, 100, 9600 })
+    {
+        SCOPED_TRACE (columns);
+        const auto series = levelSeries (tone, columns, 48000.0);
+        ASSERT_EQ (series.size(), size_t (columns));
+        for (const double dB : series)
+            ASSERT_NEAR (dB, -9.03, 0.05);
+    }
+}
+
 TEST (RenderReport, GainReductionIsWeightedByBlockLengthAndPlacedOnTheInputsTimeline)
 {
     RenderResult result;

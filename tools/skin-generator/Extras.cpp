@@ -170,9 +170,7 @@ void writeDesignDocument (const juce::File& file, const std::vector<Layer>& laye
     for (const auto& layer : layers)
     {
         const auto path = juce::String::formatted ("layers/%02d-", index++) + layer.name + ".png";
-        juce::MemoryOutputStream png;
-        juce::PNGImageFormat().writeImageToStream (layer.image, png);
-        add (png.getMemoryBlock(), path);
+        add (layer.png, path);
         manifest["layers"].push_back ({ { "name", layer.name.toStdString() }, { "file", path.toStdString() },
                                         { "blend", "normal" }, { "opacity", 1.0 } });
     }

@@ -396,6 +396,17 @@ void drawHardware (G& g)
         slot += 0.45f;
     }
 }
+
+// Keeps a layer as the design document stores it: PNG holds straight alpha, so
+// semi-transparent pixels come back rounded a little differently from the drawn ones.
+// Flattening the stored layers then gives exactly the background image.
+void store (Layer& layer)
+{
+    juce::MemoryOutputStream png;
+    juce::PNGImageFormat().writeImageToStream (layer.image, png);
+    layer.png = png.getMemoryBlock();
+    layer.image = juce::ImageFileFormat::loadFrom (layer.png.getData(), layer.png.getSize());
+}
 } // namespace
 
 std::vector<Layer> makePanelLayers()
@@ -407,15 +418,18 @@ std::vector<Layer> makePanelLayers()
         juce::Graphics g (metal);
         g.drawImageAt (details, 0, 0);
     }
-    layers.push_back ({ "metal", metal });
+    layers.push_back ({ "metal", metal, {} });
     layers.push_back ({ "windows", newLayer ([] (G& g) {
                            drawPresetDisplay (g);
                            drawMeterFace (g);
                            drawVents (g);
                            drawLedMeters (g);
-                       }) });
-    layers.push_back ({ "print", newLayer (drawPrint) });
-    layers.push_back ({ "hardware", newLayer (drawHardware) });
+                       }),
+                       {} });
+    layers.push_back ({ "print", newLayer (drawPrint), {} });
+    layers.push_back ({ "hardware", newLayer (drawHardware), {} });
+    for (auto& layer : layers)
+        store (layer);
     return layers;
 }
 

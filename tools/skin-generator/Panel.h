@@ -9,7 +9,8 @@ namespace skin
 struct Layer
 {
     juce::String name;
-    juce::Image image; // ARGB, panel size
+    juce::Image image;       // ARGB, panel size, as decoded from `png`
+    juce::MemoryBlock png;   // the layer as the design document stores it
 };
 
 // The panel in its design layers, bottom to top: brushed metal, windows, print, hardware.
