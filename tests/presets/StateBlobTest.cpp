@@ -42,7 +42,7 @@ juce::Array<juce::File> corpusFiles()
 TEST (StateBlob, AcceptsWhatTheProcessorWrites)
 {
     TestProcessor processor;
-    processor.setParameter ("driveKnob", 2.5f);
+    processor.setParameterValue ("driveKnob", 2.5f);
     processor.valueTreeState.state.setProperty ("Current_Selected_Preset", "Round trip", nullptr);
     juce::MemoryBlock blob;
     processor.getStateInformation (blob);
@@ -119,7 +119,7 @@ TEST (StateBlob, RejectsTheHostileCorpus)
 TEST (StateBlob, HostileCorpusChangesNothingThroughEitherDoor)
 {
     PresetSetup setup ("corpus");
-    setup.processor.setParameter ("driveKnob", 4.0f);
+    setup.processor.setParameterValue ("driveKnob", 4.0f);
     setup.state().setProperty ("Current_Selected_Preset", "Kept", nullptr);
     const auto before = setup.state().createCopy();
 
@@ -132,7 +132,7 @@ TEST (StateBlob, HostileCorpusChangesNothingThroughEitherDoor)
         setup.manager->loadPreset (file, nullptr);
 
         EXPECT_TRUE (setup.state().isEquivalentTo (before));
-        EXPECT_EQ (setup.processor.parameter ("driveKnob"), 4.0f);
+        EXPECT_EQ (setup.processor.parameterValue ("driveKnob"), 4.0f);
     }
 }
 
@@ -143,7 +143,7 @@ TEST (StateBlob, SeedPresetLoads)
     setup.manager->loadPreset (testing_support::fixture ("presets/seed/valid.rcp"), nullptr);
 
     EXPECT_EQ (setup.currentName(), "Seed");
-    EXPECT_EQ (setup.processor.parameter ("driveKnob"), 3.0f);
-    EXPECT_EQ (setup.processor.parameter ("RatioKnob"), 2.0f);
-    EXPECT_EQ (setup.processor.parameter ("ultraButton"), 1.0f);
+    EXPECT_EQ (setup.processor.parameterValue ("driveKnob"), 3.0f);
+    EXPECT_EQ (setup.processor.parameterValue ("RatioKnob"), 2.0f);
+    EXPECT_EQ (setup.processor.parameterValue ("ultraButton"), 1.0f);
 }
