@@ -32,7 +32,7 @@ void TestProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void TestProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    auto tree = readStateBlob (data, sizeInBytes, valueTreeState.state.getType());
+    auto tree = readStateBlob (data, sizeInBytes, valueTreeState);
 
     if (tree.isValid())
         valueTreeState.state = tree;
