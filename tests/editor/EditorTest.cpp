@@ -149,6 +149,37 @@ TEST_F (EditorTest, PlacesEveryChildAtItsDesignBoundsWithOneUniformScale)
     }
 }
 
+TEST_F (EditorTest, StretchesTheBackgroundOverAWindowOfAnotherShape)
+{
+    auto editor = openEditor();
+    const EditorTestAccess access { *editor };
+
+    // A host may size the window to another shape: the children follow the width.
+    editor->setSize (850, 500);
+    EXPECT_EQ (access.child ("powerSwitch").getTransform(), juce::AffineTransform::scale (850.0f / 1701.0f));
+
+    juce::Image background (juce::Image::ARGB, 850, 500, true);
+    {
+        juce::Graphics g (background);
+        editor->paint (g);
+    }
+
+    for (const auto& [x, y] : { std::pair { 0, 0 }, { 849, 0 }, { 0, 499 }, { 849, 499 }, { 425, 250 } })
+        EXPECT_GE (background.getPixelAt (x, y).getAlpha(), 250) << x << ", " << y;
+}
+
+TEST_F (EditorTest, GivesThePresetBoxAndTheTooltipWindowTheirLooks)
+{
+    auto editor = openEditor();
+    const EditorTestAccess access { *editor };
+
+    EXPECT_NE (dynamic_cast<PresetLookAndFeel*> (&access.presetBox().getLookAndFeel()), nullptr);
+    EXPECT_NE (dynamic_cast<CustomLookAndFeelTT*> (&access.tooltipWindow().getLookAndFeel()), nullptr);
+
+    // The tooltip window is a window of its own, not one of the editor's children.
+    EXPECT_EQ (access.tooltipWindow().getParentComponent(), nullptr);
+}
+
 TEST_F (EditorTest, StacksItsChildrenInTheOrderTheyWereAdded)
 {
     auto editor = openEditor();

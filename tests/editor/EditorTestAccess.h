@@ -21,6 +21,7 @@ struct EditorTestAccess
     RetroCircuitSimpleButton& presetButton (const std::string& member) const;
     MeterComponent& meter (const std::string& member) const;
     PresetBox& presetBox() const { return e.presetBox; }
+    juce::TooltipWindow& tooltipWindow() const { return e.tooltipWindow; }
     juce::PropertiesFile* settings() const { return e.appProperties.getCommonSettings (true); }
 
     // The members of the window's children in the order they were added (bottom to top).
