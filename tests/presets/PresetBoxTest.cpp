@@ -1,5 +1,6 @@
 #include "PresetTestSupport.h"
 
+#include "editor/PresetLookAndFeel.h"
 #include "presets/PresetBox.h"
 #include "support/TestSupport.h"
 
@@ -416,4 +417,61 @@ TEST (PresetBox, PickingAVanishedPresetAsksForAFile)
     ASSERT_EQ (setup.dialog.requests.size(), 1u);
     EXPECT_EQ (setup.dialog.requests[0].title, "Choose preset...");
     EXPECT_EQ (setup.currentName(), "Here");
+}
+
+namespace
+{
+// Records the rows that an opened menu draws with the box's look.
+struct RecordingLook : PresetLookAndFeel
+{
+    void drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& area,
+                            bool isSeparator, bool isActive, bool isHighlighted, bool isTicked, bool hasSubMenu,
+                            const juce::String& text, const juce::String& shortcutKeyText,
+                            const juce::Drawable* icon, const juce::Colour* textColour) override
+    {
+        rows.set (text, juce::String (isActive ? "active" : "inactive") + (isTicked ? " ticked" : "") + (hasSubMenu ? " sub-menu" : ""));
+        PresetLookAndFeel::drawPopupMenuItem (g, area, isSeparator, isActive, isHighlighted, isTicked, hasSubMenu,
+                                              text, shortcutKeyText, icon, textColour);
+    }
+
+    juce::StringPairArray rows;
+};
+
+juce::StringPairArray openAndDraw (PresetBox& box, RecordingLook& look)
+{
+    box.setLookAndFeel (&look);
+    box.setBounds (0, 0, 300, 40);
+    box.showPopup();
+
+    for (int i = 0; i < 40 && look.rows.size() == 0; ++i)
+        runMessageLoop (25);
+
+    juce::PopupMenu::dismissAllActiveMenus();
+    runMessageLoop();
+    box.setLookAndFeel (nullptr);
+    return look.rows;
+}
+} // namespace
+
+// Needs a display (the test suite runs under Xvfb).
+TEST (PresetBox, OpenedMenuDrawsTheListWithTheBoxLook)
+{
+    {
+        BoxSetup setup ("open-empty");
+        RecordingLook look;
+        const auto rows = openAndDraw (setup.makeBox(), look);
+
+        EXPECT_EQ (rows.size(), 1);
+        EXPECT_EQ (rows["No Presets In Directory"], "inactive");
+    }
+    {
+        BoxSetup setup ("open-listed", { "Sub/x.rcp", "A.rcp" });
+        setup.setName ("A", false);
+        RecordingLook look;
+        const auto rows = openAndDraw (setup.makeBox(), look);
+
+        EXPECT_EQ (rows["Sub"], "active sub-menu");
+        EXPECT_EQ (rows["A"], "active ticked");
+        EXPECT_FALSE (rows.containsKey ("x")) << "sub-menus stay closed";
+    }
 }
