@@ -90,7 +90,6 @@ void loadFonts (const juce::File& folder)
     loadedFonts.legend = loadTypeface (folder, "Techovier Bold.otf");
     loadedFonts.legendBlack = loadTypeface (folder, "Techovier Black.ttf");
     loadedFonts.wordmark = loadTypeface (folder, "Vogie-SemiBoldExpanded.ttf");
-    loadedFonts.digits = loadTypeface (folder, "01 Digit.ttf");
 }
 
 const Fonts& fonts() { return loadedFonts; }

@@ -85,7 +85,6 @@ void drawMetalDetails (G& g)
     groove (g, { rightDivider, topBarBottom + 2.0f }, { rightDivider, (float) panelHeight });
 
     // Bevelled edge of the plate.
-    const auto plate = juce::Rectangle<float> ((float) panelWidth, (float) panelHeight);
     for (int i = 0; i < 6; ++i)
     {
         const float t = (float) i;
@@ -96,7 +95,6 @@ void drawMetalDetails (G& g)
         g.drawLine (t, (float) panelHeight - t - 0.5f, (float) panelWidth - t, (float) panelHeight - t - 0.5f, 1.0f);
         g.drawLine ((float) panelWidth - t - 0.5f, t, (float) panelWidth - t - 0.5f, (float) panelHeight - t, 1.0f);
     }
-    juce::ignoreUnused (plate);
 }
 
 // ---------------------------------------------------------------------------------------
