@@ -91,7 +91,12 @@ float HeadlessHost::toNormalised (const juce::AudioProcessorParameter& parameter
     if (auto* ranged = dynamic_cast<const juce::RangedAudioParameter*> (&parameter))
         return ranged->convertTo0to1 (value);
 
-    // A hosted plug-in's parameter knows its range only through its text conversion.
+    // A switch is 0 or 1 whatever its text. Text conversion would miss that for a hosted
+    // LV2 switch, whose texts are its scale point labels ("On", "Off").
+    if (parameter.isBoolean())
+        return value >= 0.5f ? 1.0f : 0.0f;
+
+    // Otherwise a hosted plug-in's parameter knows its range only through its text conversion.
     return parameter.getValueForText (juce::String (value, 7));
 }
 

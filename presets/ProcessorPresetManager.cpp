@@ -150,7 +150,7 @@ void ProcessorPresetManager::loadPreset (juce::File file, PresetBox* box)
 
     const auto size = static_cast<int> (blob.getSize());
 
-    if (readStateBlob (blob.getData(), size, valueTreeState->state.getType()).isValid())
+    if (readStateBlob (blob.getData(), size, *valueTreeState).isValid())
         processor.setStateInformation (blob.getData(), size);
 
     if (box != nullptr)

@@ -174,26 +174,49 @@ private:
     size_t position = 0;
 };
 
-bool isFiniteNumber (const juce::var& value)
+const juce::Identifier idProperty ("id"), valueProperty ("value");
+
+bool isNumber (const juce::var& value)
 {
-    return (value.isInt() || value.isInt64() || value.isDouble() || value.isBool())
-        && std::isfinite (static_cast<double> (value));
+    return value.isInt() || value.isInt64() || value.isDouble() || value.isBool();
 }
 
-bool parameterValuesAreFinite (const juce::ValueTree& root)
+// The parameter state gives every child of the root whose "id" names a parameter to that
+// parameter, whatever the child's type, as a float.
+bool valuesFit (const juce::ValueTree& root, const juce::AudioProcessorValueTreeState* parameters)
 {
-    static const juce::Identifier parameterType ("PARAM"), valueProperty ("value");
-
     for (const auto& child : root)
-        if (child.hasType (parameterType) && child.hasProperty (valueProperty)
-            && ! isFiniteNumber (child.getProperty (valueProperty)))
+    {
+        if (! child.hasProperty (valueProperty))
+            continue;
+
+        const auto value = child.getProperty (valueProperty);
+
+        if (parameters == nullptr)
+        {
+            if (! isNumber (value) || ! std::isfinite (static_cast<double> (value)))
+                return false;
+
+            continue;
+        }
+
+        const auto* parameter = parameters->getParameter (child.getProperty (idProperty).toString());
+
+        if (parameter == nullptr)
+            continue;
+
+        const auto& range = parameter->getNormalisableRange();
+        const auto number = static_cast<float> (value);
+
+        if (! isNumber (value) || ! std::isfinite (number) || number < range.start || number > range.end)
             return false;
+    }
 
     return true;
 }
-} // namespace
 
-juce::ValueTree readStateBlob (const void* data, int sizeInBytes, const juce::Identifier& rootType)
+juce::ValueTree readCheckedTree (const void* data, int sizeInBytes, const juce::Identifier& rootType,
+                                 const juce::AudioProcessorValueTreeState* parameters)
 {
     if (data == nullptr || sizeInBytes <= 0 || sizeInBytes > maximumStateBlobSize)
         return {};
@@ -206,8 +229,19 @@ juce::ValueTree readStateBlob (const void* data, int sizeInBytes, const juce::Id
 
     auto tree = juce::ValueTree::readFromData (data, size);
 
-    if (! tree.hasType (rootType) || ! parameterValuesAreFinite (tree))
+    if (! tree.hasType (rootType) || ! valuesFit (tree, parameters))
         return {};
 
     return tree;
+}
+} // namespace
+
+juce::ValueTree readStateBlob (const void* data, int sizeInBytes, const juce::AudioProcessorValueTreeState& parameters)
+{
+    return readCheckedTree (data, sizeInBytes, parameters.state.getType(), &parameters);
+}
+
+juce::ValueTree readStateBlob (const void* data, int sizeInBytes, const juce::Identifier& rootType)
+{
+    return readCheckedTree (data, sizeInBytes, rootType, nullptr);
 }

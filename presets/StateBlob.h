@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_data_structures/juce_data_structures.h>
+#include <juce_audio_processors/juce_audio_processors.h>
 
 // A state blob is the parameter state tree in JUCE's binary value-tree form. It arrives
 // from outside (a host's project, a preset file), so it is checked before JUCE builds a
@@ -11,7 +11,14 @@
 constexpr int maximumStateBlobSize = 1 << 20;
 
 // The tree stored in the bytes, or an invalid tree when they are not a complete,
-// well-formed value tree whose root has the given type and whose parameter values
-// ("PARAM" children's "value") are finite numbers. Never reads outside the bytes and
-// allocates in proportion to them at most.
+// well-formed value tree of the parameter state's type in which every value given to one
+// of its parameters (a child's "value" whose "id" names it) is a number inside that
+// parameter's range. Never reads outside the bytes and allocates in proportion to them at
+// most. A tree it returns can be assigned to the parameter state's tree as it is.
+juce::ValueTree readStateBlob (const void* data, int sizeInBytes, const juce::AudioProcessorValueTreeState& parameters);
+
+// The same checks without the parameters' ranges: every child's "value" only has to be a
+// finite number. The parameter state asserts on values outside a range (and clamps them
+// in a build without assertions), so callers that have the parameter state use the
+// overload above.
 juce::ValueTree readStateBlob (const void* data, int sizeInBytes, const juce::Identifier& rootType);

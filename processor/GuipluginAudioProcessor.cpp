@@ -1,5 +1,6 @@
 #include "GuipluginAudioProcessor.h"
 
+#include "editor/GuipluginAudioProcessorEditor.h"
 #include "presets/ProcessorPresetManager.h"
 #include "presets/StateBlob.h"
 #include "processor/ModelBank.h"
@@ -203,7 +204,7 @@ bool GuipluginAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts
 
 juce::AudioProcessorEditor* GuipluginAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new GuipluginAudioProcessorEditor (*this);
 }
 
 //==============================================================================

@@ -1,5 +1,6 @@
 #include "PresetTestSupport.h"
 
+#include "editor/PresetLookAndFeel.h"
 #include "presets/PresetBox.h"
 #include "support/TestSupport.h"
 
@@ -29,7 +30,7 @@ struct BoxSetup : PresetSetup
         file.getParentDirectory().createDirectory();
 
         const auto state = processor.valueTreeState.state.createCopy();
-        processor.setParameter ("driveKnob", drive);
+        processor.setParameterValue ("driveKnob", drive);
         manager->savePreset (nullptr, file);
         processor.setStateInformation (blob (state).getData(), static_cast<int> (blob (state).getSize()));
         return file;
@@ -125,7 +126,7 @@ TEST (PresetBox, FolderNamesAndFoldersNamedLikePresets)
     EXPECT_TRUE (menu.contains ("Bass=")) << menu;
     EXPECT_EQ (box.getNumItems(), 2);
 
-    setup.processor.setParameter ("driveKnob", 5.0f);
+    setup.processor.setParameterValue ("driveKnob", 5.0f);
     const auto before = setup.state().createCopy();
     box.setText ("Bass", juce::sendNotificationSync);
 
@@ -187,12 +188,12 @@ TEST (PresetBox, ParameterChangeMarksModifiedButTheTextWaitsForARefresh)
     setup.setName ("Lead", false);
     auto& box = setup.makeBox();
 
-    setup.processor.setParameter ("driveKnob", 3.0f);
+    setup.processor.setParameterValue ("driveKnob", 3.0f);
 
     EXPECT_TRUE (setup.modified());
     EXPECT_EQ (box.getText(), "Lead");
 
-    setup.processor.setParameter ("driveKnob", 0.0f);
+    setup.processor.setParameterValue ("driveKnob", 0.0f);
     EXPECT_TRUE (setup.modified()) << "changing back does not clear the marker";
 
     box.refresh();
@@ -226,13 +227,35 @@ TEST (PresetBox, PickingAnItemLoadsItAndListensToTheNewState)
 
     EXPECT_EQ (setup.currentName(), "Two");
     EXPECT_FALSE (setup.modified()) << "the load's own changes are not edits";
-    EXPECT_EQ (setup.processor.parameter ("driveKnob"), 6.0f);
+    EXPECT_EQ (setup.processor.parameterValue ("driveKnob"), 6.0f);
 
     // The box follows the tree the load put in place.
-    setup.processor.setParameter ("driveKnob", 2.0f);
+    setup.processor.setParameterValue ("driveKnob", 2.0f);
     EXPECT_TRUE (setup.modified());
     box.refresh();
     EXPECT_EQ (box.getText(), "Two*");
+}
+
+TEST (PresetBox, ChangesMadeByALoadAreNotEdits)
+{
+    // A preset that lacks a parameter and holds a value between the steps of another:
+    // during the load the parameter state adds the missing child and writes the snapped
+    // value back into the tree.
+    BoxSetup setup ("partial-load", { "Full.rcp" });
+    juce::ValueTree partial ("VESMOR");
+    partial.setProperty ("Current_Selected_Preset", "Partial", nullptr).setProperty ("Preset_Has_Been_Modified", false, nullptr);
+    partial.appendChild (juce::ValueTree ("PARAM").setProperty ("id", "driveKnob", nullptr).setProperty ("value", 2.0, nullptr), nullptr);
+    partial.appendChild (juce::ValueTree ("PARAM").setProperty ("id", "RatioKnob", nullptr).setProperty ("value", 2.75, nullptr), nullptr);
+    writeFile (setup.folder.getChildFile ("Partial.rcp"), BoxSetup::blob (partial));
+    setup.setName ("Full", false);
+    auto& box = setup.makeBox();
+
+    box.setSelectedItemIndex (1, juce::sendNotificationSync);
+
+    EXPECT_EQ (setup.currentName(), "Partial");
+    EXPECT_EQ (static_cast<float> (setup.state().getChildWithProperty ("id", "RatioKnob").getProperty ("value")), 3.0f);
+    EXPECT_EQ (setup.state().getNumChildren(), 3);
+    EXPECT_FALSE (setup.modified());
 }
 
 TEST (PresetBox, PickingTheSelectedItemReloadsOnlyWhileTheMarkerIsShown)
@@ -245,12 +268,12 @@ TEST (PresetBox, PickingTheSelectedItemReloadsOnlyWhileTheMarkerIsShown)
     box.setSelectedItemIndex (0, juce::sendNotificationSync);
     EXPECT_TRUE (setup.state() == treeBefore) << "nothing was loaded";
 
-    setup.processor.setParameter ("driveKnob", 4.0f);
+    setup.processor.setParameterValue ("driveKnob", 4.0f);
     box.refresh();
     box.setSelectedItemIndex (0, juce::sendNotificationSync);
 
     EXPECT_FALSE (setup.modified());
-    EXPECT_EQ (setup.processor.parameter ("driveKnob"), 0.0f);
+    EXPECT_EQ (setup.processor.parameterValue ("driveKnob"), 0.0f);
     EXPECT_EQ (box.getText(), "Only");
 }
 
@@ -346,7 +369,7 @@ TEST (PresetBox, SaveWritesRefreshesAndReloadsTheNewPresetAsynchronously)
     BoxSetup setup ("box-save", { "Old.rcp" });
     setup.setName ("Old", false);
     auto& box = setup.makeBox();
-    setup.processor.setParameter ("driveKnob", 7.0f);
+    setup.processor.setParameterValue ("driveKnob", 7.0f);
     ASSERT_TRUE (setup.modified());
 
     const auto newFile = setup.folder.getChildFile ("New.rcp");
@@ -364,7 +387,7 @@ TEST (PresetBox, SaveWritesRefreshesAndReloadsTheNewPresetAsynchronously)
     EXPECT_FALSE (setup.state() == treeBefore) << "the clearing notification reloads the selected item";
     EXPECT_TRUE (setup.state().isEquivalentTo (stateBefore));
     EXPECT_FALSE (setup.modified());
-    EXPECT_EQ (setup.processor.parameter ("driveKnob"), 7.0f);
+    EXPECT_EQ (setup.processor.parameterValue ("driveKnob"), 7.0f);
 }
 
 TEST (PresetBox, CancelledSaveLeavesEverything)
@@ -394,4 +417,61 @@ TEST (PresetBox, PickingAVanishedPresetAsksForAFile)
     ASSERT_EQ (setup.dialog.requests.size(), 1u);
     EXPECT_EQ (setup.dialog.requests[0].title, "Choose preset...");
     EXPECT_EQ (setup.currentName(), "Here");
+}
+
+namespace
+{
+// Records the rows that an opened menu draws with the box's look.
+struct RecordingLook : PresetLookAndFeel
+{
+    void drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& area,
+                            bool isSeparator, bool isActive, bool isHighlighted, bool isTicked, bool hasSubMenu,
+                            const juce::String& text, const juce::String& shortcutKeyText,
+                            const juce::Drawable* icon, const juce::Colour* textColour) override
+    {
+        rows.set (text, juce::String (isActive ? "active" : "inactive") + (isTicked ? " ticked" : "") + (hasSubMenu ? " sub-menu" : ""));
+        PresetLookAndFeel::drawPopupMenuItem (g, area, isSeparator, isActive, isHighlighted, isTicked, hasSubMenu,
+                                              text, shortcutKeyText, icon, textColour);
+    }
+
+    juce::StringPairArray rows;
+};
+
+juce::StringPairArray openAndDraw (PresetBox& box, RecordingLook& look)
+{
+    box.setLookAndFeel (&look);
+    box.setBounds (0, 0, 300, 40);
+    box.showPopup();
+
+    for (int i = 0; i < 40 && look.rows.size() == 0; ++i)
+        runMessageLoop (25);
+
+    juce::PopupMenu::dismissAllActiveMenus();
+    runMessageLoop();
+    box.setLookAndFeel (nullptr);
+    return look.rows;
+}
+} // namespace
+
+// Needs a display (the test suite runs under Xvfb).
+TEST (PresetBox, OpenedMenuDrawsTheListWithTheBoxLook)
+{
+    {
+        BoxSetup setup ("open-empty");
+        RecordingLook look;
+        const auto rows = openAndDraw (setup.makeBox(), look);
+
+        EXPECT_EQ (rows.size(), 1);
+        EXPECT_EQ (rows["No Presets In Directory"], "inactive");
+    }
+    {
+        BoxSetup setup ("open-listed", { "Sub/x.rcp", "A.rcp" });
+        setup.setName ("A", false);
+        RecordingLook look;
+        const auto rows = openAndDraw (setup.makeBox(), look);
+
+        EXPECT_EQ (rows["Sub"], "active sub-menu");
+        EXPECT_EQ (rows["A"], "active ticked");
+        EXPECT_FALSE (rows.containsKey ("x")) << "sub-menus stay closed";
+    }
 }

@@ -92,7 +92,7 @@ TEST (ProcessorPresetManager, DefaultPresetIsRecreatedWhenMissingAndNeverOverwri
 
     defaultFile.deleteFile();
     TestProcessor processor;
-    processor.setParameter ("driveKnob", 7.0f);
+    processor.setParameterValue ("driveKnob", 7.0f);
     ProcessorPresetManager manager (processor, &processor.valueTreeState, folder, ".rcp");
     ASSERT_TRUE (defaultFile.existsAsFile());
     EXPECT_EQ (testing_support::readBlock (defaultFile), stateBlob (processor));
@@ -118,7 +118,7 @@ TEST (ProcessorPresetManager, SaveAsksWithTheNextFreeNewPresetName)
 TEST (ProcessorPresetManager, SaveWritesTheStateCarryingItsOwnNameAndAClearedMarker)
 {
     PresetSetup setup ("save");
-    setup.processor.setParameter ("driveKnob", 4.0f);
+    setup.processor.setParameterValue ("driveKnob", 4.0f);
     setup.state().setProperty ("Preset_Has_Been_Modified", true, nullptr);
     const auto file = setup.folder.getChildFile ("Punchy.rcp");
     setup.dialog.answers = { file };
@@ -146,7 +146,7 @@ TEST (ProcessorPresetManager, SavingOverAPresetReplacesItAndLeavesNoTemporaryFil
 TEST (ProcessorPresetManager, CancelledDialogsChangeNothing)
 {
     PresetSetup setup ("cancel");
-    setup.processor.setParameter ("driveKnob", 3.0f);
+    setup.processor.setParameterValue ("driveKnob", 3.0f);
     setup.state().setProperty ("Preset_Has_Been_Modified", true, nullptr);
     const auto stateBefore = setup.state().createCopy();
 
@@ -167,7 +167,7 @@ TEST (ProcessorPresetManager, FailedWriteKeepsTheOldPresetAndThePresetProperties
 
     setup.state().setProperty ("Current_Selected_Preset", "Other", nullptr);
     setup.state().setProperty ("Preset_Has_Been_Modified", true, nullptr);
-    setup.processor.setParameter ("driveKnob", 9.0f);
+    setup.processor.setParameterValue ("driveKnob", 9.0f);
     setup.dialog.answers = { file };
 
     {
@@ -238,16 +238,16 @@ TEST (ProcessorPresetManager, SavingOutsideThePresetFolderNamesTheState)
 TEST (ProcessorPresetManager, LoadRestoresParametersAndTheNameStoredInTheFile)
 {
     PresetSetup setup ("load");
-    setup.processor.setParameter ("driveKnob", 6.0f);
-    setup.processor.setParameter ("ultraButton", 1.0f);
+    setup.processor.setParameterValue ("driveKnob", 6.0f);
+    setup.processor.setParameterValue ("ultraButton", 1.0f);
     const auto saved = setup.folder.getChildFile ("Warm.rcp");
     setup.manager->savePreset (nullptr, saved);
 
     const auto renamed = setup.folder.getChildFile ("Renamed.rcp");
     ASSERT_TRUE (saved.moveFileTo (renamed));
 
-    setup.processor.setParameter ("driveKnob", 1.0f);
-    setup.processor.setParameter ("ultraButton", 0.0f);
+    setup.processor.setParameterValue ("driveKnob", 1.0f);
+    setup.processor.setParameterValue ("ultraButton", 0.0f);
     setup.state().setProperty ("Current_Selected_Preset", "Something", nullptr);
     setup.state().setProperty ("Preset_Has_Been_Modified", true, nullptr);
 
@@ -255,18 +255,18 @@ TEST (ProcessorPresetManager, LoadRestoresParametersAndTheNameStoredInTheFile)
 
     EXPECT_EQ (setup.currentName(), "Warm");
     EXPECT_FALSE (setup.modified());
-    EXPECT_EQ (setup.processor.parameter ("driveKnob"), 6.0f);
-    EXPECT_EQ (setup.processor.parameter ("ultraButton"), 1.0f);
+    EXPECT_EQ (setup.processor.parameterValue ("driveKnob"), 6.0f);
+    EXPECT_EQ (setup.processor.parameterValue ("ultraButton"), 1.0f);
     EXPECT_TRUE (setup.dialog.requests.empty());
 }
 
 TEST (ProcessorPresetManager, LoadingAVanishedPathAsksStartingInThePresetFolder)
 {
     PresetSetup setup ("vanished");
-    setup.processor.setParameter ("driveKnob", 2.0f);
+    setup.processor.setParameterValue ("driveKnob", 2.0f);
     const auto chosen = setup.folder.getChildFile ("Chosen.rcp");
     setup.manager->savePreset (nullptr, chosen);
-    setup.processor.setParameter ("driveKnob", 8.0f);
+    setup.processor.setParameterValue ("driveKnob", 8.0f);
     setup.dialog.answers = { chosen };
 
     setup.manager->loadPreset (setup.folder.getChildFile ("Gone.rcp"), nullptr);
@@ -277,14 +277,14 @@ TEST (ProcessorPresetManager, LoadingAVanishedPathAsksStartingInThePresetFolder)
     EXPECT_EQ (request.title, "Choose preset...");
     EXPECT_EQ (request.initialFile, setup.folder);
     EXPECT_EQ (request.filePatterns, "*.rcp");
-    EXPECT_EQ (setup.processor.parameter ("driveKnob"), 2.0f);
+    EXPECT_EQ (setup.processor.parameterValue ("driveKnob"), 2.0f);
     EXPECT_EQ (setup.currentName(), "Chosen");
 }
 
 TEST (ProcessorPresetManager, FilesThatAreNotThisPluginsStateChangeNothing)
 {
     PresetSetup setup ("not-a-blob");
-    setup.processor.setParameter ("driveKnob", 5.0f);
+    setup.processor.setParameterValue ("driveKnob", 5.0f);
     setup.state().setProperty ("Current_Selected_Preset", "Mine", nullptr);
 
     juce::ValueTree otherPlugin ("OTHER");
@@ -312,7 +312,7 @@ TEST (ProcessorPresetManager, FilesThatAreNotThisPluginsStateChangeNothing)
         setup.manager->loadPreset (file, nullptr);
 
         EXPECT_TRUE (setup.state().isEquivalentTo (before));
-        EXPECT_EQ (setup.processor.parameter ("driveKnob"), 5.0f);
+        EXPECT_EQ (setup.processor.parameterValue ("driveKnob"), 5.0f);
     }
 
     const auto folderNamedLikeAPreset = setup.folder.getChildFile ("Bass.rcp");

@@ -22,7 +22,8 @@ juce::MemoryBlock blobOf (const juce::ValueTree& tree)
 
 juce::ValueTree read (const juce::MemoryBlock& block)
 {
-    return readStateBlob (block.getData(), static_cast<int> (block.getSize()), vesmor);
+    const TestProcessor processor;
+    return readStateBlob (block.getData(), static_cast<int> (block.getSize()), processor.valueTreeState);
 }
 
 juce::ValueTree stateWithValue (const juce::var& value)
@@ -42,7 +43,7 @@ juce::Array<juce::File> corpusFiles()
 TEST (StateBlob, AcceptsWhatTheProcessorWrites)
 {
     TestProcessor processor;
-    processor.setParameter ("driveKnob", 2.5f);
+    processor.setParameterValue ("driveKnob", 2.5f);
     processor.valueTreeState.state.setProperty ("Current_Selected_Preset", "Round trip", nullptr);
     juce::MemoryBlock blob;
     processor.getStateInformation (blob);
@@ -61,10 +62,14 @@ TEST (StateBlob, AcceptsOddButSoundTrees)
     auto withTrailingBytes = blobOf (stateWithValue (1.0));
     withTrailingBytes.append ("\x01\x02", 2);
 
+    auto unknownParameter = stateWithValue (1.0);
+    unknownParameter.appendChild (juce::ValueTree ("PARAM").setProperty ("id", "gone", nullptr).setProperty ("value", "text", nullptr), nullptr);
+
     const std::vector<std::pair<const char*, juce::MemoryBlock>> cases {
         { "no parameters", blobOf (missingParameters) },
-        { "value out of range (the parameter clamps it)", blobOf (stateWithValue (1.0e6)) },
+        { "range ends", blobOf (stateWithValue (10.0)) },
         { "integer value", blobOf (stateWithValue (3)) },
+        { "a parameter this plug-in does not have", blobOf (unknownParameter) },
         { "trailing bytes", withTrailingBytes },
         { "binary and array properties", blobOf (stateWithValue (true).setProperty ("x", juce::MemoryBlock (3, true), nullptr)
                                                                        .setProperty ("y", juce::Array<juce::var> { 1, "a" }, nullptr)) },
@@ -79,14 +84,18 @@ TEST (StateBlob, RejectsBytesThatAreNotAStateOfThisPlugin)
     const auto good = blobOf (stateWithValue (1.0));
     const char bytes[] = "VESMOR";
 
-    EXPECT_FALSE (readStateBlob (nullptr, 10, vesmor).isValid());
-    EXPECT_FALSE (readStateBlob (bytes, 0, vesmor).isValid());
-    EXPECT_FALSE (readStateBlob (good.getData(), -1, vesmor).isValid());
+    TestProcessor processor;
+    EXPECT_FALSE (readStateBlob (nullptr, 10, processor.valueTreeState).isValid());
+    EXPECT_FALSE (readStateBlob (bytes, 0, processor.valueTreeState).isValid());
+    EXPECT_FALSE (readStateBlob (good.getData(), -1, processor.valueTreeState).isValid());
     EXPECT_FALSE (readStateBlob (good.getData(), static_cast<int> (good.getSize()), "OTHER").isValid());
 
     const std::vector<std::pair<const char*, juce::var>> values {
         { "NaN", std::nan ("") },
         { "infinite", HUGE_VAL },
+        { "beyond float", 1.0e300 },
+        { "above the range", 10.5 },
+        { "below the range", -0.001 },
         { "text", "loud" },
         { "array", juce::Array<juce::var> { 1.0 } },
     };
@@ -94,9 +103,28 @@ TEST (StateBlob, RejectsBytesThatAreNotAStateOfThisPlugin)
     for (const auto& [name, value] : values)
         EXPECT_FALSE (read (blobOf (stateWithValue (value))).isValid()) << name;
 
+    // The parameter state takes any child whose id names a parameter, whatever its type.
+    auto otherType = stateWithValue (1.0);
+    otherType.appendChild (juce::ValueTree ("X").setProperty ("id", "driveKnob", nullptr).setProperty ("value", std::nan (""), nullptr), nullptr);
+    EXPECT_FALSE (read (blobOf (otherType)).isValid());
+
     juce::MemoryBlock tooLarge (static_cast<size_t> (maximumStateBlobSize) + 1, true);
     tooLarge.copyFrom (good.getData(), 0, good.getSize());
     EXPECT_FALSE (read (tooLarge).isValid());
+}
+
+TEST (StateBlob, WithoutTheRangesEveryValueMustStillBeAFiniteNumber)
+{
+    const auto readByType = [] (const juce::ValueTree& tree)
+    {
+        const auto blob = blobOf (tree);
+        return readStateBlob (blob.getData(), static_cast<int> (blob.getSize()), vesmor).isValid();
+    };
+
+    EXPECT_TRUE (readByType (stateWithValue (1.0e6)));
+    EXPECT_FALSE (readByType (stateWithValue (std::nan (""))));
+    EXPECT_FALSE (readByType (stateWithValue ("loud")));
+    EXPECT_FALSE (readByType (juce::ValueTree ("OTHER")));
 }
 
 TEST (StateBlob, RejectsEveryTruncation)
@@ -110,7 +138,7 @@ TEST (StateBlob, RejectsEveryTruncation)
 TEST (StateBlob, RejectsTheHostileCorpus)
 {
     const auto files = corpusFiles();
-    ASSERT_GE (files.size(), 20);
+    ASSERT_GE (files.size(), 25);
 
     for (const auto& file : files)
         EXPECT_FALSE (read (testing_support::readBlock (file)).isValid()) << file.getFileName();
@@ -119,7 +147,7 @@ TEST (StateBlob, RejectsTheHostileCorpus)
 TEST (StateBlob, HostileCorpusChangesNothingThroughEitherDoor)
 {
     PresetSetup setup ("corpus");
-    setup.processor.setParameter ("driveKnob", 4.0f);
+    setup.processor.setParameterValue ("driveKnob", 4.0f);
     setup.state().setProperty ("Current_Selected_Preset", "Kept", nullptr);
     const auto before = setup.state().createCopy();
 
@@ -132,7 +160,7 @@ TEST (StateBlob, HostileCorpusChangesNothingThroughEitherDoor)
         setup.manager->loadPreset (file, nullptr);
 
         EXPECT_TRUE (setup.state().isEquivalentTo (before));
-        EXPECT_EQ (setup.processor.parameter ("driveKnob"), 4.0f);
+        EXPECT_EQ (setup.processor.parameterValue ("driveKnob"), 4.0f);
     }
 }
 
@@ -143,7 +171,7 @@ TEST (StateBlob, SeedPresetLoads)
     setup.manager->loadPreset (testing_support::fixture ("presets/seed/valid.rcp"), nullptr);
 
     EXPECT_EQ (setup.currentName(), "Seed");
-    EXPECT_EQ (setup.processor.parameter ("driveKnob"), 3.0f);
-    EXPECT_EQ (setup.processor.parameter ("RatioKnob"), 2.0f);
-    EXPECT_EQ (setup.processor.parameter ("ultraButton"), 1.0f);
+    EXPECT_EQ (setup.processor.parameterValue ("driveKnob"), 3.0f);
+    EXPECT_EQ (setup.processor.parameterValue ("RatioKnob"), 2.0f);
+    EXPECT_EQ (setup.processor.parameterValue ("ultraButton"), 1.0f);
 }

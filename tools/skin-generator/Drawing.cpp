@@ -90,7 +90,6 @@ void loadFonts (const juce::File& folder)
     loadedFonts.legend = loadTypeface (folder, "Techovier Bold.otf");
     loadedFonts.legendBlack = loadTypeface (folder, "Techovier Black.ttf");
     loadedFonts.wordmark = loadTypeface (folder, "Vogie-SemiBoldExpanded.ttf");
-    loadedFonts.digits = loadTypeface (folder, "01 Digit.ttf");
 }
 
 const Fonts& fonts() { return loadedFonts; }
@@ -237,17 +236,20 @@ namespace
 {
 // Glyph outlines of a line of text, placed so that its ink is centred horizontally on
 // `centre` and capitals are centred vertically on it, whatever the string.
-juce::Path textPath (const juce::String& text, const juce::Font& font, juce::Point<float> centre)
+juce::Path outlineOf (const juce::String& text, const juce::Font& font)
 {
-    juce::GlyphArrangement capitals;
-    capitals.addLineOfText (font, "H", 0.0f, 0.0f);
-    const float capHeight = -capitals.getBoundingBox (0, -1, true).getY();
-
     juce::GlyphArrangement glyphs;
     glyphs.addLineOfText (font, text, 0.0f, 0.0f);
-    const auto ink = glyphs.getBoundingBox (0, -1, true);
     juce::Path p;
     glyphs.createPath (p);
+    return p;
+}
+
+juce::Path textPath (const juce::String& text, const juce::Font& font, juce::Point<float> centre)
+{
+    const float capHeight = -outlineOf ("H", font).getBounds().getY();
+    auto p = outlineOf (text, font);
+    const auto ink = p.getBounds();
     p.applyTransform (juce::AffineTransform::translation (centre.x - ink.getCentreX(), centre.y + capHeight * 0.5f));
     return p;
 }

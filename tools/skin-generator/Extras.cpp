@@ -134,14 +134,16 @@ void writeDigitMetrics (const juce::File& file, const juce::File& digitFont)
          << "style \"" << typeface->getStyle() << "\"\n"
          << "ascent " << juce::roundToInt (font.getAscent()) << "\n"
          << "descent " << juce::roundToInt (font.getDescent()) << "\n"
-         << "# glyph <code point> <advance> <ink left> <ink top> <ink right> <ink bottom>\n";
+         << "# glyph <code point> <advance> <ink left> <ink top> <ink right> <ink bottom>; y grows downwards from the baseline\n";
 
     const juce::String characters ("0123456789.:- ");
     for (auto c : characters)
     {
         juce::GlyphArrangement glyphs;
         glyphs.addLineOfText (font, juce::String::charToString (c), 0.0f, 0.0f);
-        const auto ink = glyphs.getBoundingBox (0, -1, true);
+        juce::Path outline;
+        glyphs.createPath (outline);
+        const auto ink = outline.getBounds();
         text << "glyph " << juce::String::formatted ("U+%04X", (int) c) << " "
              << juce::roundToInt (font.getStringWidthFloat (juce::String::charToString (c))) << " "
              << juce::roundToInt (ink.getX()) << " " << juce::roundToInt (ink.getY()) << " "

@@ -85,7 +85,6 @@ void drawMetalDetails (G& g)
     groove (g, { rightDivider, topBarBottom + 2.0f }, { rightDivider, (float) panelHeight });
 
     // Bevelled edge of the plate.
-    const auto plate = juce::Rectangle<float> ((float) panelWidth, (float) panelHeight);
     for (int i = 0; i < 6; ++i)
     {
         const float t = (float) i;
@@ -96,7 +95,6 @@ void drawMetalDetails (G& g)
         g.drawLine (t, (float) panelHeight - t - 0.5f, (float) panelWidth - t, (float) panelHeight - t - 0.5f, 1.0f);
         g.drawLine ((float) panelWidth - t - 0.5f, t, (float) panelWidth - t - 0.5f, (float) panelHeight - t, 1.0f);
     }
-    juce::ignoreUnused (plate);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -280,9 +278,12 @@ void drawPrint (G& g)
 
     // Maker and product.
     drawLegend (g, "HALVORN", fonts().wordmarkFont (46.0f, 0.32f), { 205.0f, 66.0f });
-    drawLegend (g, "VESMOR", fonts().wordmarkFont (118.0f, 0.3f), { (leftDivider + rightDivider) * 0.5f, 1702.0f });
-    drawLegend (g, "NEURAL NETWORK COMPRESSOR", fonts().legendFont (25.0f, 0.42f), { (leftDivider + rightDivider) * 0.5f, 1786.0f },
-                palette::legendDim);
+    const float middle = (leftDivider + rightDivider) * 0.5f;
+    drawLegend (g, "VESMOR", fonts().wordmarkFont (112.0f, 0.3f), { middle, 752.0f });
+    drawLegend (g, "NEURAL NETWORK COMPRESSOR", fonts().legendFont (25.0f, 0.42f), { middle, 832.0f }, palette::legendDim);
+    g.setColour (palette::legendDim.withAlpha (0.6f));
+    g.fillRect (middle - 330.0f, 868.0f, 660.0f, 2.0f);
+    drawLegend (g, "HALVORN", fonts().wordmarkFont (34.0f, 0.5f), { middle, 1742.0f }, palette::legendDim);
 
     // Preset bar.
     drawLegend (g, "PRESET", small, { 602.0f, 128.0f }, palette::legendDim);
@@ -352,6 +353,8 @@ void drawPrint (G& g)
     drawLegend (g, "RATIO", title (30.0f), { ratio.x, 1268.0f });
 
     // Equaliser.
+    const auto ultra = placement ("ultraSwitch").bounds.toFloat();
+    drawLegend (g, "ULTRA MODE", title (26.0f), { ultra.getRight() + 92.0f, ultra.getCentreY() });
     drawLegend (g, "HIGH", title (34.0f), { 1372.0f, (float) placement ("hfSwitch").bounds.getCentreY() });
     drawLegend (g, "LOW", title (34.0f), { 1372.0f, (float) placement ("lfSwitch").bounds.getCentreY() });
 

@@ -13,7 +13,6 @@ namespace skin
 {
 namespace palette
 {
-const juce::Colour panel { 0xff2e2f32 };
 const juce::Colour legend { 0xffe8dcc0 };      // cream silkscreen
 const juce::Colour legendDim { 0xffa79f8c };
 const juce::Colour amber { 0xffffb347 };
@@ -32,7 +31,6 @@ struct Fonts
     juce::Typeface::Ptr legend;     // Techovier Bold: panel legends and scales
     juce::Typeface::Ptr legendBlack; // Techovier Black: section titles
     juce::Typeface::Ptr wordmark;   // Vogie: product name and the maker
-    juce::Typeface::Ptr digits;     // 01 Digit
 
     juce::Font legendFont (float height, float kerning = 0.0f) const;
     juce::Font titleFont (float height, float kerning = 0.0f) const;

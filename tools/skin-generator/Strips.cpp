@@ -7,7 +7,6 @@
 #include "Skin.h"
 
 #include <cmath>
-#include <map>
 
 namespace skin
 {

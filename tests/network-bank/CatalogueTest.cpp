@@ -1,0 +1,98 @@
+#include "tools/network-bank/NetworkCatalogue.h"
+
+#include <gtest/gtest.h>
+#include <juce_core/juce_core.h>
+
+#include <set>
+
+using namespace networkbank;
+
+TEST (NetworkCatalogue, NamesTheNetworksOfTheResourceTableInItsOrder)
+{
+    // The resource list names every network file in table order; the catalogue must match it.
+    const auto listing = juce::File (VESMOR_SOURCE_DIR "/resources/CMakeLists.txt").loadFileAsString();
+    juce::StringArray expected;
+    for (const auto& line : juce::StringArray::fromLines (listing))
+    {
+        const auto name = line.trim().unquoted();
+        if (name.endsWith (".json"))
+            expected.add (name.dropLastCharacters (5));
+    }
+
+    ASSERT_EQ (expected.size(), 136);
+    ASSERT_EQ (catalogue().size(), 136u);
+    for (int i = 0; i < expected.size(); ++i)
+        EXPECT_EQ (catalogue()[size_t (i)].name, expected[i].toStdString()) << "position " << i;
+}
+
+TEST (NetworkCatalogue, BankNetworksCarryTheirSetting)
+{
+    int bank = 0;
+    for (const auto& spec : catalogue())
+    {
+        if (! spec.bank)
+            continue;
+        ++bank;
+        EXPECT_EQ (spec.name, bankName (spec.ratioStep, spec.decayStep, spec.family));
+        EXPECT_EQ (spec.attack, attackSeconds);
+        EXPECT_TRUE (spec.colour);
+    }
+    EXPECT_EQ (bank, 75);
+
+    const auto* slowest = findNetwork ("R5A6_96N");
+    ASSERT_NE (slowest, nullptr);
+    EXPECT_EQ (slowest->reference().ratio, 20.0);
+    EXPECT_EQ (slowest->reference().releaseSeconds, 1.2);
+    EXPECT_EQ (slowest->sampleRate(), 96000.0);
+}
+
+TEST (NetworkCatalogue, VariantsFollowTheirLetters)
+{
+    struct Case { const char* name; double attack; bool colour; int ratioStep; int family; };
+    const Case cases[] = {
+        { "F_R1_C_96", fastAttackSeconds, false, 0, 96 },
+        { "S_R5_L_44", slowAttackSeconds, true, 4, 44 },
+        { "F_R3_L_48", fastAttackSeconds, true, 2, 48 },
+    };
+    for (const auto& c : cases)
+    {
+        const auto* spec = findNetwork (c.name);
+        ASSERT_NE (spec, nullptr) << c.name;
+        EXPECT_FALSE (spec->bank);
+        EXPECT_EQ (spec->attack, c.attack) << c.name;
+        EXPECT_EQ (spec->colour, c.colour) << c.name;
+        EXPECT_EQ (spec->ratioStep, c.ratioStep) << c.name;
+        EXPECT_EQ (spec->decayStep, 2) << c.name;
+        EXPECT_EQ (spec->family, c.family) << c.name;
+    }
+
+    const auto* seedRun = findNetwork ("T_R2A2_96");
+    const auto* bankTwin = findNetwork ("R2A2_96N");
+    ASSERT_NE (seedRun, nullptr);
+    EXPECT_EQ (seedRun->ratioStep, bankTwin->ratioStep);
+    EXPECT_EQ (seedRun->decayStep, bankTwin->decayStep);
+    EXPECT_TRUE (seedRun->parent.empty()) << "trained afresh, not copied from its twin";
+    EXPECT_NE (seedRun->seed, bankTwin->seed);
+}
+
+TEST (NetworkCatalogue, TrainingOrderPutsEveryParentFirst)
+{
+    const auto order = trainingOrder();
+    ASSERT_EQ (order.size(), 136u);
+    std::set<std::string> trained, seeds;
+    for (size_t i = 0; i < order.size(); ++i)
+    {
+        const auto& spec = *order[i];
+        if (! spec.parent.empty())
+        {
+            EXPECT_TRUE (trained.count (spec.parent)) << spec.name << " before its parent " << spec.parent;
+        }
+        EXPECT_TRUE (trained.insert (spec.name).second) << spec.name << " twice";
+        seeds.insert (std::to_string (spec.seed));
+        if (i < 75)
+        {
+            EXPECT_TRUE (spec.bank) << "the bank comes first";
+        }
+    }
+    EXPECT_EQ (seeds.size(), 136u);
+}

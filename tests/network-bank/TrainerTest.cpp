@@ -1,0 +1,199 @@
+#include "NetworkBankTestSupport.h"
+#include "engine/Activations.h"
+#include "tools/network-bank/ReferenceCompressor.h"
+#include "tools/network-bank/Signals.h"
+#include "tools/network-bank/Trainer.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <cstring>
+
+using namespace networkbank;
+
+namespace
+{
+bool sameBits (float a, float b) { return std::memcmp (&a, &b, sizeof (float)) == 0; }
+
+bool hasAvx2() { return __builtin_cpu_supports ("avx2"); }
+
+// Small sequences of program and tones at levels around the threshold, with the
+// reference's output as targets.
+struct TinyCase
+{
+    std::vector<std::vector<float>> inputs, targets;
+};
+
+TinyCase tinyCase (const NetworkSpec& spec, int items, int length)
+{
+    TinyCase c;
+    for (int i = 0; i < items; ++i)
+    {
+        auto x = makeProgram (spec.sampleRate(), length, std::uint64_t (100 + i));
+        const float drive = static_cast<float> (std::pow (10.0, (-60.0 + 4.0 * i) / 20.0));
+        for (auto& v : x)
+            v *= drive;
+        std::vector<float> y (x.size());
+        ReferenceCompressor reference (spec.reference());
+        reference.process (x.data(), y.data(), length);
+        c.inputs.push_back (x);
+        c.targets.push_back (y);
+    }
+    return c;
+}
+
+TrainingOptions tinyOptions()
+{
+    TrainingOptions o;
+    o.batch = 16;
+    o.validationSequences = 8;
+    o.window = 48;
+    o.warmup = 8;
+    o.sequenceSeconds = 0.25;
+    o.epochs = 3;
+    return o;
+}
+} // namespace
+
+TEST (Trainer, ActivationsAreTheEnginesBitForBit)
+{
+    std::vector<float> z;
+    for (float v = -20.0f; v <= 20.0f; v += 0.0137f)
+        z.push_back (v);
+    for (const float v : { 0.0f, -0.0f, 1e-30f, 2999.0f, -2999.0f, 5000.0f, -5000.0f, 1e30f, -1e30f })
+        z.push_back (v);
+    while (z.size() % 8 != 0)
+        z.push_back (0.5f);
+
+    for (const bool wide : { true, false })
+    {
+        for (size_t i = 0; i < z.size(); i += 8)
+        {
+            float s[8], t[8];
+            trainerActivations (&z[i], s, t, wide);
+            for (size_t lane = 0; lane < 8; ++lane)
+            {
+                ASSERT_TRUE (sameBits (s[lane], activations::sigmoid (z[i + lane]))) << "sigmoid at " << z[i + lane];
+                ASSERT_TRUE (sameBits (t[lane], activations::tanh (z[i + lane]))) << "tanh at " << z[i + lane];
+            }
+        }
+    }
+}
+
+TEST (Trainer, GradientMatchesPyTorchAutograd)
+{
+    // Two windows with the state carried between them and a warm-up in the first: the
+    // truncated objective and its gradient, against autograd in double precision.
+    const auto& spec = *findNetwork ("R4A2_48N");
+    WorkerPool pool (2);
+    Trainer trainer (spec, tinyOptions(), pool);
+    auto params = initialParameters (spec);
+    Random random (5);
+    for (auto& p : params)
+        p += static_cast<float> (random.uniform (-0.1, 0.1));
+    trainer.setParameters (params);
+
+    const auto c = tinyCase (spec, 16, 96);
+    std::vector<float> gradient;
+    const double loss = trainer.lossAndGradient (c.inputs, c.targets, gradient);
+
+    const auto options = tinyOptions();
+    const LossSettings constants;
+    const nlohmann::json json = { { "params", params }, { "inputs", c.inputs }, { "targets", c.targets },
+                                  { "window", options.window }, { "warmup", options.warmup },
+                                  { "emphasis", constants.emphasis }, { "epsilon", constants.epsilon },
+                                  { "esr_weight", constants.esrWeight }, { "dc_weight", constants.dcWeight } };
+    const auto folder = networkbank_testing::scratchFolder ("gradient");
+    const auto caseFile = folder.getChildFile ("case.json"), resultFile = folder.getChildFile ("result.json");
+    ASSERT_TRUE (caseFile.replaceWithText (json.dump()));
+    juce::String log;
+    ASSERT_EQ (networkbank_testing::runPythonScript ("gradient_check.py", { caseFile.getFullPathName(), resultFile.getFullPathName() }, log), 0)
+        << log;
+
+    const auto result = nlohmann::json::parse (resultFile.loadFileAsString().toStdString());
+    const auto expected = result.at ("gradient").get<std::vector<double>>();
+    ASSERT_EQ (expected.size(), gradient.size());
+    EXPECT_NEAR (loss, result.at ("loss").get<double>(), 1e-4 * result.at ("loss").get<double>());
+
+    // Per parameter group, the largest difference against the group's largest gradient.
+    struct Group { const char* name; int from, to; };
+    const Group groups[] = { { "input weights", parameter::inputWeights, parameter::recurrentWeights },
+                             { "recurrent weights", parameter::recurrentWeights, parameter::bias },
+                             { "biases", parameter::bias, parameter::denseWeights },
+                             { "dense weights", parameter::denseWeights, parameter::denseBias },
+                             { "dense bias", parameter::denseBias, parameter::count } };
+    for (const auto& g : groups)
+    {
+        double largest = 0.0, worst = 0.0;
+        for (int i = g.from; i < g.to; ++i)
+        {
+            largest = std::max (largest, std::abs (expected[size_t (i)]));
+            worst = std::max (worst, std::abs (expected[size_t (i)] - gradient[size_t (i)]));
+        }
+        EXPECT_GT (largest, 0.0) << g.name;
+        EXPECT_LT (worst, 2e-3 * largest) << g.name;
+    }
+}
+
+TEST (Trainer, BothKernelBuildsGiveIdenticalNumbers)
+{
+    if (! hasAvx2())
+        GTEST_SKIP() << "this processor has no AVX2; only the baseline kernels run here";
+
+    const auto& spec = *findNetwork ("R2A4_44N");
+    const auto c = tinyCase (spec, 16, 200);
+    std::vector<float> gradients[2];
+    double losses[2];
+    for (const bool wide : { true, false })
+    {
+        auto options = tinyOptions();
+        options.wideVectors = wide;
+        WorkerPool pool (1);
+        Trainer trainer (spec, options, pool);
+        losses[wide ? 0 : 1] = trainer.lossAndGradient (c.inputs, c.targets, gradients[wide ? 0 : 1]);
+    }
+    EXPECT_EQ (losses[0], losses[1]);
+    EXPECT_EQ (gradients[0], gradients[1]);
+}
+
+TEST (Trainer, LearnsAndResumesExactlyWhateverTheThreadCount)
+{
+    const auto& spec = *findNetwork ("R3A1_44N");
+    const auto folder = networkbank_testing::scratchFolder ("resume");
+    const auto checkpoint = folder.getChildFile ("checkpoint.bin").getFullPathName().toStdString();
+    const auto c = tinyCase (spec, 16, 2000);
+
+    // Three epochs in one go, on three threads.
+    std::vector<float> straight;
+    double before = 0.0, after = 0.0;
+    {
+        WorkerPool pool (3);
+        Trainer trainer (spec, tinyOptions(), pool);
+        std::vector<float> unused;
+        before = trainer.lossAndGradient (c.inputs, c.targets, unused);
+        while (! trainer.finished())
+            trainer.runEpoch();
+        straight = trainer.parameters();
+        trainer.setParameters (trainer.bestParameters());
+        after = trainer.lossAndGradient (c.inputs, c.targets, unused);
+    }
+    EXPECT_LT (after, 0.8 * before) << "three short epochs must already lower the loss";
+
+    // Two epochs, a checkpoint, a new trainer on one thread, the last epoch.
+    {
+        WorkerPool pool (1);
+        Trainer trainer (spec, tinyOptions(), pool);
+        trainer.runEpoch();
+        trainer.runEpoch();
+        trainer.saveCheckpoint (checkpoint);
+    }
+    WorkerPool pool (1);
+    Trainer resumed (spec, tinyOptions(), pool);
+    ASSERT_TRUE (resumed.loadCheckpoint (checkpoint));
+    EXPECT_EQ (resumed.epoch(), 2);
+    EXPECT_FALSE (resumed.finished());
+    resumed.runEpoch();
+    EXPECT_TRUE (resumed.finished());
+    EXPECT_EQ (resumed.parameters(), straight);
+}

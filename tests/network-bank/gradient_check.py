@@ -1,0 +1,109 @@
+#!/usr/bin/python3
+"""Loss and gradient of the network trainer's objective, by PyTorch autograd in double
+precision, for the trainer's gradient test.
+
+    /usr/bin/python3 gradient_check.py case.json result.json
+
+case.json: "params" (the trainer's flat layout: 160 input weights, 160 x 40 recurrent
+weights, 160 biases, all with gate rows i, f, g, o; 40 dense weights; the dense bias),
+"inputs" and "targets" (lists of equally long sequences), "window", "warmup", and the
+loss constants. The LSTM uses the engine's sigmoid and tanh approximations (with an exact
+square root). The sequences run window by window with the state carried across windows
+and detached, as truncated backpropagation does; the result holds the mean window loss
+and the sum of the windows' gradients.
+"""
+import json
+import struct
+import sys
+
+import torch
+
+torch.set_default_dtype(torch.float64)
+
+
+def f32(x):
+    return struct.unpack("f", struct.pack("f", x))[0]
+
+
+P = [f32(v) for v in (0.5, 0.020850368, 0.0002551745, 1.9080537e-06)]
+Q = [f32(v) for v in (1.0, 0.16676994, 0.008181999, 0.00024315329)]
+
+
+def odd_polynomial(z, c):
+    s = z * z
+    return z * (((c[3] * s + c[2]) * s + c[1]) * s + c[0])
+
+
+def sigmoid(z):
+    p = odd_polynomial(z, P)
+    return 0.5 + 0.5 * p / torch.sqrt(1.0 + p * p)
+
+
+def tanh(z):
+    q = odd_polynomial(z, Q)
+    return q / torch.sqrt(1.0 + q * q)
+
+
+def main():
+    case = json.load(open(sys.argv[1]))
+    flat = torch.tensor(case["params"], requires_grad=True)
+    w_ih = flat[0:160]
+    w_hh = flat[160:6560].reshape(160, 40)
+    bias = flat[6560:6720]
+    dense = flat[6720:6760]
+    dense_bias = flat[6760]
+
+    x = torch.tensor(case["inputs"])    # items x length
+    y = torch.tensor(case["targets"])
+    items, length = x.shape
+    window, warmup = case["window"], case["warmup"]
+    emphasis, eps = case["emphasis"], case["epsilon"]
+    esr_weight, dc_weight = case["esr_weight"], case["dc_weight"]
+
+    h = torch.zeros(items, 40)
+    c = torch.zeros(items, 40)
+    previous_error = torch.zeros(items)
+    previous_target = torch.zeros(items)
+    total_gradient = torch.zeros_like(flat)
+    losses = []
+
+    for start in range(0, length, window):
+        steps = min(window, length - start)
+        masked = min(max(warmup - start, 0), steps)
+        h = h.detach()
+        c = c.detach()
+        outputs = []
+        for t in range(start, start + steps):
+            xt = x[:, t]
+            z = bias + w_ih * xt[:, None] + h @ w_hh.T
+            i, f, g, o = sigmoid(z[:, 0:40]), sigmoid(z[:, 40:80]), tanh(z[:, 80:120]), sigmoid(z[:, 120:160])
+            c = f * c + i * g
+            h = o * tanh(c)
+            outputs.append(h @ dense + dense_bias + xt)
+        y_hat = torch.stack(outputs, dim=1)
+        target = y[:, start:start + steps]
+        d = y_hat - target
+        # The error carried from the previous window is a constant; inside the window the
+        # previous step's error stays differentiable.
+        before_error = torch.cat([previous_error[:, None], d[:, :-1]], dim=1)
+        before_target = torch.cat([previous_target[:, None], target[:, :-1]], dim=1)
+        e = d - emphasis * before_error
+        p = target - emphasis * before_target
+        previous_error = d[:, -1].detach()
+        previous_target = target[:, -1]
+        if masked == steps:
+            continue
+        e, p, dm, tm = e[:, masked:], p[:, masked:], d[:, masked:], target[:, masked:]
+        m = steps - masked
+        esr = (e * e).sum(dim=1) / ((p * p).sum(dim=1) + eps * m)
+        dc = (dm.sum(dim=1) / m) ** 2 / ((tm * tm).sum(dim=1) / m + eps)
+        loss = (esr_weight * esr + dc_weight * dc).mean()
+        gradient, = torch.autograd.grad(loss, flat)
+        total_gradient += gradient
+        losses.append(loss.item())
+
+    json.dump({"loss": sum(losses) / len(losses), "gradient": total_gradient.tolist()}, open(sys.argv[2], "w"))
+
+
+if __name__ == "__main__":
+    main()

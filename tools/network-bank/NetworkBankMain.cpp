@@ -1,0 +1,297 @@
+// The network bank's command-line tool.
+//
+//   network-bank train    [--threads N] [--work DIR] [--only NAME,...] [--bank]
+//       Trains every network (or the named ones) in order, each after its parent, into
+//       DIR (default build-networks/training): a checkpoint after every epoch, and
+//       NAME.json when the network is done. Run it again to resume.
+//   network-bank publish  [--threads N] [--work DIR] [--resources DIR] [--only NAME,...]
+//       Evaluates the finished networks in the work folder and copies each one that meets
+//       its bar into resources/.
+//   network-bank evaluate [--threads N] [--resources DIR] [--docs DIR] [--quick] [--only NAME,...]
+//       Evaluates the network files in resources/ and writes the figures table and the
+//       plots into docs/network-bank/.
+
+#include "Evaluation.h"
+#include "NetworkCatalogue.h"
+#include "NetworkFile.h"
+#include "Trainer.h"
+
+#include <juce_events/juce_events.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <thread>
+
+using namespace networkbank;
+
+namespace
+{
+struct Arguments
+{
+    std::string command;
+    int threads = static_cast<int> (std::max (1u, std::thread::hardware_concurrency()));
+    std::string work = "build-networks/training";
+    std::string resources = "resources";
+    std::string docs = "docs/network-bank";
+    std::set<std::string> only;
+    bool bankOnly = false, quick = false;
+};
+
+bool parseArguments (int argc, char** argv, Arguments& a)
+{
+    if (argc < 2)
+        return false;
+    a.command = argv[1];
+    for (int i = 2; i < argc; ++i)
+    {
+        const std::string arg = argv[i];
+        auto value = [&] () -> std::string { return i + 1 < argc ? argv[++i] : ""; };
+        if (arg == "--threads")
+            a.threads = std::max (1, std::atoi (value().c_str()));
+        else if (arg == "--work")
+            a.work = value();
+        else if (arg == "--resources")
+            a.resources = value();
+        else if (arg == "--docs")
+            a.docs = value();
+        else if (arg == "--bank")
+            a.bankOnly = true;
+        else if (arg == "--quick")
+            a.quick = true;
+        else if (arg == "--only")
+        {
+            std::stringstream names (value());
+            for (std::string name; std::getline (names, name, ',');)
+            {
+                if (findNetwork (name) == nullptr)
+                {
+                    std::fprintf (stderr, "no network is called %s\n", name.c_str());
+                    return false;
+                }
+                a.only.insert (name);
+            }
+        }
+        else
+        {
+            std::fprintf (stderr, "unknown option %s\n", arg.c_str());
+            return false;
+        }
+    }
+    return a.command == "train" || a.command == "publish" || a.command == "evaluate";
+}
+
+bool selected (const Arguments& a, const NetworkSpec& spec)
+{
+    return (a.only.empty() || a.only.count (spec.name) != 0) && (! a.bankOnly || spec.bank);
+}
+
+juce::File fileIn (const std::string& folder, const std::string& name)
+{
+    return juce::File::getCurrentWorkingDirectory().getChildFile (folder).getChildFile (name);
+}
+
+std::string duration (double seconds)
+{
+    const long s = static_cast<long> (seconds);
+    char text[32];
+    std::snprintf (text, sizeof (text), "%ldh%02ldm%02lds", s / 3600, (s / 60) % 60, s % 60);
+    return text;
+}
+
+// A network trained from scratch gets a high learning rate and many epochs; one that
+// starts from a trained neighbour, a lower rate and fewer.
+TrainingOptions optionsFor (const NetworkSpec& spec)
+{
+    TrainingOptions o;
+    if (spec.parent.empty())
+    {
+        o.epochs = 60;
+        o.learningRate = 2e-3;
+    }
+    else
+    {
+        o.epochs = 20;
+        o.learningRate = 5e-4;
+    }
+    return o;
+}
+
+int train (const Arguments& a)
+{
+    const juce::File work = juce::File::getCurrentWorkingDirectory().getChildFile (a.work);
+    work.createDirectory();
+    WorkerPool pool (a.threads);
+    const auto started = std::chrono::steady_clock::now();
+
+    std::vector<const NetworkSpec*> jobs;
+    for (const auto* spec : trainingOrder())
+        if (selected (a, *spec))
+            jobs.push_back (spec);
+
+    int failures = 0;
+    for (size_t index = 0; index < jobs.size(); ++index)
+    {
+        const NetworkSpec& spec = *jobs[index];
+        const juce::File result = work.getChildFile (spec.name + ".json");
+        const std::string checkpoint = work.getChildFile (spec.name + ".checkpoint").getFullPathName().toStdString();
+        if (result.existsAsFile())
+            continue;
+
+        const TrainingOptions options = optionsFor (spec);
+        Trainer trainer (spec, options, pool);
+        if (! trainer.loadCheckpoint (checkpoint) && ! spec.parent.empty())
+        {
+            const juce::File parent = work.getChildFile (spec.parent + ".json");
+            if (! parent.existsAsFile())
+            {
+                std::printf ("[%zu/%zu] %s: its parent %s has not been trained; skipped\n", index + 1, jobs.size(),
+                             spec.name.c_str(), spec.parent.c_str());
+                ++failures;
+                continue;
+            }
+            trainer.setParameters (fromNetworkWeights (parseNetworkFile (parent.loadFileAsString().toStdString())));
+        }
+
+        while (! trainer.finished())
+        {
+            const auto r = trainer.runEpoch();
+            trainer.saveCheckpoint (checkpoint);
+            const double elapsed = std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count();
+            std::printf ("[%zu/%zu] %-10s epoch %3d/%d  train %.5f  validation %.5f  best %.5f  rate %.1e  %.2f M steps/s  %s\n",
+                         index + 1, jobs.size(), spec.name.c_str(), r.epoch, options.epochs, r.trainingLoss, r.validationLoss,
+                         r.bestValidationLoss, r.learningRate, r.stepsPerSecond / 1e6, duration (elapsed).c_str());
+            std::fflush (stdout);
+        }
+
+        if (! result.replaceWithText (networkFileText (toNetworkWeights (trainer.bestParameters()))))
+        {
+            std::fprintf (stderr, "cannot write %s\n", result.getFullPathName().toRawUTF8());
+            return 1;
+        }
+        std::printf ("[%zu/%zu] %s done\n", index + 1, jobs.size(), spec.name.c_str());
+        std::fflush (stdout);
+    }
+    return failures == 0 ? 0 : 1;
+}
+
+std::string summary (const NetworkFigures& f)
+{
+    char text[200];
+    std::snprintf (text, sizeof (text), "%-10s ESR %.3f / %.3f / %.3f %%  static %.2f dB  release %+.1f %%  %s", f.name.c_str(),
+                   f.esr[0] * 100.0, f.esr[1] * 100.0, f.esr[2] * 100.0, f.staticWorstDb, f.releaseError * 100.0,
+                   f.passes() ? "passes" : "MISSES ITS BAR");
+    return text;
+}
+
+// Evaluates every selected network whose file is in the folder, in catalogue order.
+std::vector<NetworkFigures> evaluateFolder (const Arguments& a, const std::string& folder, const EvaluationOptions& options)
+{
+    std::vector<const NetworkSpec*> present;
+    for (const auto& spec : catalogue())
+        if (selected (a, spec) && fileIn (folder, spec.name + ".json").existsAsFile())
+            present.push_back (&spec);
+
+    std::vector<NetworkFigures> figures (present.size());
+    WorkerPool pool (a.threads);
+    pool.parallelFor (static_cast<int> (present.size()), [&] (int i)
+    {
+        const auto& spec = *present[size_t (i)];
+        figures[size_t (i)] = evaluateNetwork (spec, fileIn (folder, spec.name + ".json").loadFileAsString().toStdString(), options);
+    });
+    return figures;
+}
+
+int publish (const Arguments& a)
+{
+    int published = 0;
+    for (const auto& f : evaluateFolder (a, a.work, EvaluationOptions::full()))
+    {
+        std::printf ("%s\n", summary (f).c_str());
+        if (! f.passes())
+            continue;
+        const auto source = fileIn (a.work, f.name + ".json"), target = fileIn (a.resources, f.name + ".json");
+        if (! source.copyFileTo (target))
+        {
+            std::fprintf (stderr, "cannot copy %s\n", target.getFullPathName().toRawUTF8());
+            return 1;
+        }
+        ++published;
+    }
+    std::printf ("%d networks published\n", published);
+    return 0;
+}
+
+int evaluate (const Arguments& a)
+{
+    const auto options = a.quick ? EvaluationOptions::quick() : EvaluationOptions::full();
+    const auto figures = evaluateFolder (a, a.resources, options);
+    std::map<std::string, const NetworkFigures*> byName;
+    int misses = 0;
+    for (const auto& f : figures)
+    {
+        std::printf ("%s\n", summary (f).c_str());
+        byName[f.name] = &f;
+        misses += f.passes() ? 0 : 1;
+    }
+
+    const juce::File docs = juce::File::getCurrentWorkingDirectory().getChildFile (a.docs);
+    docs.createDirectory();
+    writeFiguresTable (figures, docs.getChildFile ("figures.md").getFullPathName().toStdString());
+
+    // One sheet per family for the bank (Ratio steps in rows, Decay Time steps in
+    // columns) and one per family for the other networks.
+    for (const int family : { 44, 48, 96 })
+    {
+        for (const bool bank : { true, false })
+        {
+            std::vector<NetworkFigures> sheet;
+            for (const auto& spec : catalogue())
+            {
+                if (spec.family != family || spec.bank != bank)
+                    continue;
+                const auto found = byName.find (spec.name);
+                sheet.push_back (found != byName.end() ? *found->second : NetworkFigures {});
+                if (bank && spec.ratioStep == 0)
+                    sheet.resize (sheet.size() + 5); // R1A1 alone on the first row
+            }
+            const std::string title = (bank ? "Bank networks, " : "Other networks, ") + std::to_string (family)
+                                      + (family == 44 ? ".1" : "") + " kHz family: static curve and release after a 20 dB drop";
+            const std::string name = std::string (bank ? "bank-" : "others-") + std::to_string (family) + ".png";
+            writeSheet (sheet, title, docs.getChildFile (name).getFullPathName().toStdString());
+        }
+    }
+    std::printf ("%zu networks evaluated, %d miss their bar\n", figures.size(), misses);
+    return misses == 0 ? 0 : 1;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    Arguments arguments;
+    if (! parseArguments (argc, argv, arguments))
+    {
+        std::fprintf (stderr, "usage: network-bank train|publish|evaluate [--threads N] [--work DIR] [--resources DIR] "
+                              "[--docs DIR] [--only NAME,...] [--bank] [--quick]\n");
+        return 2;
+    }
+
+    // Fonts for the plots need JUCE's message manager.
+    juce::ScopedJuceInitialiser_GUI juce;
+    try
+    {
+        if (arguments.command == "train")
+            return train (arguments);
+        if (arguments.command == "publish")
+            return publish (arguments);
+        return evaluate (arguments);
+    }
+    catch (const std::exception& e)
+    {
+        std::fprintf (stderr, "network-bank: %s\n", e.what());
+        return 1;
+    }
+}

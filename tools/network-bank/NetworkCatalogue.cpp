@@ -1,0 +1,185 @@
+#include "NetworkCatalogue.h"
+
+#include <algorithm>
+
+namespace networkbank
+{
+float makeupBaseDb (int ratioStep, int decayStep) noexcept
+{
+    static constexpr float table[ratioSteps - 1][decaySteps] = {
+        { -8.45466f, -8.12305f, -5.85822f, -4.69506f, -3.09753f, -1.52812f },
+        { -8.23201f, -7.99747f, -6.21045f, -4.81384f, -0.821541f, 0.882305f },
+        { -8.45466f, -7.6322f, -7.16983f, -5.0277f, -0.276517f, 1.43323f },
+        { -10.5308f, -8.30819f, -5.85822f, -5.16085f, -1.81747f, -0.0911326f },
+    };
+    return ratioStep == 0 ? -9.83131f : table[ratioStep - 1][decayStep];
+}
+
+double NetworkSpec::sampleRate() const noexcept
+{
+    return family == 44 ? 44100.0 : family == 48 ? 48000.0 : 96000.0;
+}
+
+ReferenceSettings NetworkSpec::reference() const
+{
+    ReferenceSettings s;
+    s.sampleRate = sampleRate();
+    s.ratio = ratios[ratioStep];
+    s.attackSeconds = attack;
+    s.releaseSeconds = release();
+    s.levelDb = levelAboveMakeupDb - static_cast<double> (makeupBaseDb (ratioStep, decayStep));
+    s.colour = colour;
+    return s;
+}
+
+std::string bankName (int ratioStep, int decayStep, int family)
+{
+    return "R" + std::to_string (ratioStep + 1) + "A" + std::to_string (ratioStep == 0 ? 1 : decayStep + 1)
+           + "_" + std::to_string (family) + "N";
+}
+
+namespace
+{
+constexpr int baseRatioStep = 2;
+constexpr int baseDecayStep = 2;
+constexpr int variantDecayStep = 2;
+
+std::uint64_t seedFor (const std::string& name)
+{
+    std::uint64_t hash = 14695981039346656037ull;
+    for (const char c : name)
+        hash = (hash ^ static_cast<unsigned char> (c)) * 1099511628211ull;
+    return hash;
+}
+
+// Within a family, each bank network starts from its neighbour one step closer to the
+// family's base setting: first along Decay Time, then along Ratio.
+std::string neighbourTowardsBase (int ratioStep, int decayStep, int family)
+{
+    if (ratioStep == 0)
+        return bankName (1, 0, family);
+    if (decayStep != baseDecayStep)
+        return bankName (ratioStep, decayStep + (decayStep < baseDecayStep ? 1 : -1), family);
+    if (ratioStep != baseRatioStep)
+        return bankName (ratioStep + (ratioStep < baseRatioStep ? 1 : -1), decayStep, family);
+    return {};
+}
+
+NetworkSpec bankSpec (int ratioStep, int decayStep, int family)
+{
+    NetworkSpec spec;
+    spec.name = bankName (ratioStep, decayStep, family);
+    spec.family = family;
+    spec.ratioStep = ratioStep;
+    spec.decayStep = ratioStep == 0 ? 0 : decayStep;
+    spec.seed = seedFor (spec.name);
+
+    if (family == 48)
+        spec.parent = bankName (ratioStep, decayStep, 44);   // same setting, a rate 9 % higher
+    else
+        spec.parent = neighbourTowardsBase (ratioStep, decayStep, family);
+
+    if (family == 96 && spec.parent.empty())
+        spec.parent = bankName (ratioStep, decayStep, 48);
+    return spec;
+}
+
+NetworkSpec variantSpec (char attackLetter, int ratioStep, bool colour, int family)
+{
+    NetworkSpec spec;
+    spec.name = std::string (1, attackLetter) + "_R" + std::to_string (ratioStep + 1) + "_" + (colour ? "L" : "C")
+                + "_" + std::to_string (family);
+    spec.family = family;
+    spec.ratioStep = ratioStep;
+    spec.decayStep = variantDecayStep;
+    spec.attack = attackLetter == 'F' ? fastAttackSeconds : slowAttackSeconds;
+    spec.colour = colour;
+    spec.bank = false;
+    spec.seed = seedFor (spec.name);
+    spec.parent = bankName (ratioStep, variantDecayStep, family);
+    return spec;
+}
+
+std::vector<NetworkSpec> makeCatalogue()
+{
+    std::vector<NetworkSpec> list;
+    for (const int family : { 44, 48, 96 })
+    {
+        list.push_back (bankSpec (0, 0, family));
+        for (int r = 1; r < ratioSteps; ++r)
+            for (int a = 0; a < decaySteps; ++a)
+                list.push_back (bankSpec (r, a, family));
+    }
+
+    auto addVariants = [&list] (int family, bool withSeedRun)
+    {
+        for (const char attackLetter : { 'F', 'S' })
+        {
+            for (int r = 0; r < ratioSteps; ++r)
+            {
+                if (withSeedRun && attackLetter == 'F' && r == 1)
+                {
+                    // The R2A2 setting at 96 kHz trained again from scratch with another seed.
+                    NetworkSpec spec = bankSpec (1, 1, 96);
+                    spec.name = "T_R2A2_96";
+                    spec.bank = false;
+                    spec.seed = seedFor (spec.name);
+                    spec.parent.clear();
+                    list.push_back (spec);
+                }
+                list.push_back (variantSpec (attackLetter, r, false, family));
+                list.push_back (variantSpec (attackLetter, r, true, family));
+            }
+        }
+    };
+    addVariants (96, true);
+    addVariants (44, false);
+    addVariants (48, false);
+    return list;
+}
+} // namespace
+
+const std::vector<NetworkSpec>& catalogue()
+{
+    static const std::vector<NetworkSpec> list = makeCatalogue();
+    return list;
+}
+
+const NetworkSpec* findNetwork (const std::string& name)
+{
+    for (const auto& spec : catalogue())
+        if (spec.name == name)
+            return &spec;
+    return nullptr;
+}
+
+std::vector<const NetworkSpec*> trainingOrder()
+{
+    // Bank first, family by family, then the others; within a group by the length of the
+    // chain of parents, so every network comes after its parent.
+    auto depth = [] (const NetworkSpec& spec)
+    {
+        int steps = 0;
+        for (const NetworkSpec* s = &spec; s != nullptr && ! s->parent.empty(); s = findNetwork (s->parent))
+            ++steps;
+        return steps;
+    };
+
+    std::vector<const NetworkSpec*> order;
+    for (const bool bank : { true, false })
+    {
+        for (const int family : { 44, 48, 96 })
+        {
+            std::vector<const NetworkSpec*> group;
+            for (const auto& spec : catalogue())
+                if (spec.bank == bank && spec.family == family)
+                    group.push_back (&spec);
+
+            std::stable_sort (group.begin(), group.end(),
+                              [&depth] (const NetworkSpec* a, const NetworkSpec* b) { return depth (*a) < depth (*b); });
+            order.insert (order.end(), group.begin(), group.end());
+        }
+    }
+    return order;
+}
+} // namespace networkbank

@@ -1,0 +1,54 @@
+#pragma once
+
+// The 136 network files: their names, the reference setting each one follows, and the
+// order and parents in which they are trained.
+
+#include "ReferenceCompressor.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace networkbank
+{
+constexpr int ratioSteps = 5;
+constexpr int decaySteps = 6;
+
+constexpr double ratios[ratioSteps] = { 1.0, 2.0, 4.0, 8.0, 20.0 };
+constexpr double releaseSeconds[decaySteps] = { 0.05, 0.1, 0.2, 0.4, 0.7, 1.2 };
+constexpr double attackSeconds = 0.002;
+constexpr double fastAttackSeconds = 0.0005;
+constexpr double slowAttackSeconds = 0.02;
+constexpr double levelAboveMakeupDb = 4.0;
+
+// The automatic make-up gain's base level in dB with Hammer Mode off, by Ratio step and
+// Decay Time step (Ratio step 0 ignores Decay Time).
+float makeupBaseDb (int ratioStep, int decayStep) noexcept;
+
+struct NetworkSpec
+{
+    std::string name;          // file name without ".json"
+    int family = 44;           // 44, 48 or 96
+    int ratioStep = 0;         // 0 to 4
+    int decayStep = 0;         // 0 to 5
+    double attack = attackSeconds;
+    bool colour = true;
+    bool bank = true;          // one of the 75 networks the plug-in loads
+    std::uint64_t seed = 0;
+    std::string parent;        // trained from this network's weights; empty: from scratch
+
+    double sampleRate() const noexcept;
+    ReferenceSettings reference() const;
+    double release() const noexcept { return releaseSeconds[decayStep]; }
+};
+
+// All 136 in the order the resource table lists them.
+const std::vector<NetworkSpec>& catalogue();
+
+// The order in which they are trained: every network after its parent.
+std::vector<const NetworkSpec*> trainingOrder();
+
+const NetworkSpec* findNetwork (const std::string& name);
+
+std::string bankName (int ratioStep, int decayStep, int family);
+} // namespace networkbank

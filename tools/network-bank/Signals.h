@@ -1,0 +1,42 @@
+#pragma once
+
+// Generated material: program-like training signals, the evaluation's program excerpt
+// and its measurement signals. Everything comes from a seeded generator of its own, so
+// the same seed gives the same samples on every machine.
+
+#include <cstdint>
+#include <vector>
+
+namespace networkbank
+{
+class Random
+{
+public:
+    explicit Random (std::uint64_t seed) noexcept;
+
+    std::uint64_t next() noexcept;
+    double uniform() noexcept;                       // [0, 1)
+    double uniform (double low, double high) noexcept;
+    int integer (int low, int high) noexcept;       // [low, high]
+    double gaussian() noexcept;
+    bool chance (double probability) noexcept { return uniform() < probability; }
+
+private:
+    std::uint64_t state[4];
+};
+
+std::uint64_t mixSeeds (std::uint64_t a, std::uint64_t b) noexcept;
+
+// A training sequence: scenes of drums, bass, sustained tones, noise bursts, level steps,
+// mixes and silence, each at a peak level drawn from -70 to 0 dBFS.
+std::vector<float> makeTrainingSignal (double sampleRate, int numSamples, std::uint64_t seed);
+
+// Music-like program (drums, bass, chords, a lead, a breakdown), peak at 0 dBFS.
+std::vector<float> makeProgram (double sampleRate, int numSamples, std::uint64_t seed);
+
+// 1 kHz sine at the given peak levels, each held for holdSamples samples.
+std::vector<float> makeToneStaircase (double sampleRate, const std::vector<double>& levelsDb, int holdSamples);
+
+// 1 kHz sine at the first level for firstSamples, then at the second for secondSamples.
+std::vector<float> makeToneStep (double sampleRate, double firstDb, int firstSamples, double secondDb, int secondSamples);
+} // namespace networkbank

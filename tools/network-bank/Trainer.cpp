@@ -1,0 +1,393 @@
+#include "Trainer.h"
+
+#include "ReferenceCompressor.h"
+#include "Signals.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <stdexcept>
+
+namespace networkbank
+{
+namespace
+{
+constexpr std::uint64_t validationSalt = 0x76616c6964ull;
+constexpr std::uint32_t checkpointMagic = 0x4e424b31; // "NBK1"
+
+struct AlignedFree
+{
+    void operator() (float* p) const noexcept { std::free (p); }
+};
+
+std::unique_ptr<float, AlignedFree> alignedFloats (size_t count)
+{
+    const size_t bytes = ((count * sizeof (float) + 63) / 64) * 64;
+    auto* p = static_cast<float*> (std::aligned_alloc (64, bytes));
+    if (p == nullptr)
+        throw std::bad_alloc();
+    std::memset (p, 0, bytes);
+    return std::unique_ptr<float, AlignedFree> (p);
+}
+
+void makeSequencePair (const NetworkSpec& spec, std::uint64_t seed, int length, std::vector<float>& input, std::vector<float>& target)
+{
+    input = makeTrainingSignal (spec.sampleRate(), length, seed);
+    target.resize (input.size());
+    ReferenceCompressor reference (spec.reference());
+    reference.process (input.data(), target.data(), static_cast<int> (input.size()));
+}
+} // namespace
+
+struct Trainer::Chunk
+{
+    explicit Chunk (int maxSteps)
+        : capacity (maxSteps),
+          space (alignedFloats (workspace::floats (maxSteps))),
+          input (alignedFloats (size_t (maxSteps) * chunkLanes)),
+          target (alignedFloats (size_t (maxSteps) * chunkLanes)),
+          gradient (parameter::count)
+    {
+    }
+
+    int capacity;
+    std::unique_ptr<float, AlignedFree> space, input, target;
+    std::vector<float> gradient;
+    double loss = 0.0;
+};
+
+NetworkWeights toNetworkWeights (const std::vector<float>& p)
+{
+    NetworkWeights w;
+    for (int row = 0; row < gateRows; ++row)
+    {
+        w.inputWeights[size_t (row)] = p[size_t (parameter::inputWeights + row)];
+        for (int k = 0; k < hiddenUnits; ++k)
+            w.recurrentWeights[size_t (row)][size_t (k)] = p[size_t (parameter::recurrentWeights + row * hiddenUnits + k)];
+        // Half the bias in each file bias: the halves add back to the exact float.
+        const float half = 0.5f * p[size_t (parameter::bias + row)];
+        w.inputBias[size_t (row)] = half;
+        w.recurrentBias[size_t (row)] = half;
+    }
+    for (int j = 0; j < hiddenUnits; ++j)
+        w.denseWeights[size_t (j)] = p[size_t (parameter::denseWeights + j)];
+    w.denseBias = p[parameter::denseBias];
+    return w;
+}
+
+std::vector<float> fromNetworkWeights (const NetworkWeights& w)
+{
+    std::vector<float> p (parameter::count);
+    for (int row = 0; row < gateRows; ++row)
+    {
+        p[size_t (parameter::inputWeights + row)] = w.inputWeights[size_t (row)];
+        for (int k = 0; k < hiddenUnits; ++k)
+            p[size_t (parameter::recurrentWeights + row * hiddenUnits + k)] = w.recurrentWeights[size_t (row)][size_t (k)];
+        p[size_t (parameter::bias + row)] = w.inputBias[size_t (row)] + w.recurrentBias[size_t (row)];
+    }
+    for (int j = 0; j < hiddenUnits; ++j)
+        p[size_t (parameter::denseWeights + j)] = w.denseWeights[size_t (j)];
+    p[parameter::denseBias] = w.denseBias;
+    return p;
+}
+
+std::vector<float> initialParameters (const NetworkSpec& spec)
+{
+    Random random (mixSeeds (spec.seed, 0x696e6974ull));
+    std::vector<float> p (parameter::count, 0.0f);
+    const double bound = 1.0 / std::sqrt (double (hiddenUnits));
+
+    for (int i = 0; i < gateRows * hiddenUnits; ++i)
+        p[size_t (parameter::recurrentWeights + i)] = float (random.uniform (-bound, bound));
+
+    for (int row = 0; row < gateRows; ++row)
+    {
+        const double magnitude = std::exp (random.uniform (std::log (0.5), std::log (1000.0)));
+        p[size_t (parameter::inputWeights + row)] = float (random.chance (0.5) ? magnitude : -magnitude);
+    }
+
+    const double longest = 3.0 * spec.release() * spec.sampleRate();
+    for (int j = 0; j < hiddenUnits; ++j)
+    {
+        const double timeConstant = std::exp (random.uniform (std::log (2.0), std::log (longest)));
+        const float forget = float (std::log (timeConstant));
+        p[size_t (parameter::bias + hiddenUnits + j)] = forget; // forget gate
+        p[size_t (parameter::bias + j)] = -forget;              // input gate
+    }
+
+    for (int j = 0; j < hiddenUnits; ++j)
+        p[size_t (parameter::denseWeights + j)] = float (random.uniform (-bound, bound));
+    return p;
+}
+
+std::vector<float> trainerForward (const std::vector<float>& params, const std::vector<float>& input, bool wideVectors)
+{
+    const int steps = static_cast<int> (input.size());
+    auto space = alignedFloats (workspace::floats (steps));
+    auto lanes = alignedFloats (size_t (steps) * chunkLanes);
+    auto out = alignedFloats (size_t (steps) * chunkLanes);
+    for (int t = 0; t < steps; ++t)
+        for (int lane = 0; lane < chunkLanes; ++lane)
+            lanes.get()[t * chunkLanes + lane] = input[size_t (t)];
+
+    KernelArgs args;
+    args.params = params.data();
+    args.workspace = space.get();
+    args.input = lanes.get();
+    args.output = out.get();
+    args.maxSteps = args.steps = steps;
+    resetChunkState (space.get(), steps);
+    selectKernel (wideVectors) (args);
+
+    std::vector<float> result (static_cast<size_t> (steps));
+    for (int t = 0; t < steps; ++t)
+        result[size_t (t)] = out.get()[t * chunkLanes];
+    return result;
+}
+
+Trainer::Trainer (const NetworkSpec& s, const TrainingOptions& o, WorkerPool& p)
+    : spec (s), options (o), pool (p), kernel (selectKernel (o.wideVectors)), learningRate (o.learningRate)
+{
+    if (options.batch % chunkLanes != 0 || options.validationSequences % chunkLanes != 0)
+        throw std::invalid_argument ("batch sizes must be multiples of 8");
+
+    setParameters (initialParameters (spec));
+
+    const int chunkCount = std::max (options.batch, options.validationSequences) / chunkLanes;
+    for (int c = 0; c < chunkCount; ++c)
+        chunks.push_back (std::make_unique<Chunk> (options.window));
+
+}
+
+Trainer::~Trainer() = default;
+
+void Trainer::setParameters (const std::vector<float>& p)
+{
+    if (p.size() != size_t (parameter::count))
+        throw std::invalid_argument ("wrong parameter count");
+    params = p;
+    best = p;
+    adamM.assign (p.size(), 0.0f);
+    adamV.assign (p.size(), 0.0f);
+    adamSteps = 0;
+}
+
+double Trainer::runSequences (const std::vector<std::vector<float>>& inputs, const std::vector<std::vector<float>>& targets,
+                              bool update, std::vector<float>* gradientOut, int window, int warmup)
+{
+    const int items = static_cast<int> (inputs.size());
+    const int chunkCount = items / chunkLanes;
+    const int length = static_cast<int> (inputs[0].size());
+    const float lossScale = 1.0f / float (items);
+
+    for (int c = 0; c < chunkCount; ++c)
+        resetChunkState (chunks[size_t (c)]->space.get(), chunks[size_t (c)]->capacity);
+
+    double lossSum = 0.0;
+    int lossWindows = 0;
+    std::vector<float> gradient (parameter::count);
+
+    for (int start = 0; start < length; start += window)
+    {
+        const int steps = std::min (window, length - start);
+        const int masked = std::clamp (warmup - start, 0, steps);
+        const bool wantGradient = (update || gradientOut != nullptr) && masked < steps;
+
+        pool.parallelFor (chunkCount, [&] (int c)
+        {
+            Chunk& chunk = *chunks[size_t (c)];
+            float* in = chunk.input.get();
+            float* tg = chunk.target.get();
+            for (int lane = 0; lane < chunkLanes; ++lane)
+            {
+                const auto& x = inputs[size_t (c * chunkLanes + lane)];
+                const auto& y = targets[size_t (c * chunkLanes + lane)];
+                for (int t = 0; t < steps; ++t)
+                {
+                    in[t * chunkLanes + lane] = x[size_t (start + t)];
+                    tg[t * chunkLanes + lane] = y[size_t (start + t)];
+                }
+            }
+            std::fill (chunk.gradient.begin(), chunk.gradient.end(), 0.0f);
+
+            KernelArgs args;
+            args.params = params.data();
+            args.workspace = chunk.space.get();
+            args.input = in;
+            args.target = tg;
+            args.maxSteps = chunk.capacity;
+            args.steps = steps;
+            args.maskedSteps = masked;
+            args.lossScale = lossScale;
+            args.gradient = wantGradient ? chunk.gradient.data() : nullptr;
+            chunk.loss = kernel (args);
+        });
+
+        if (masked == steps)
+            continue;
+
+        double windowLoss = 0.0;
+        for (int c = 0; c < chunkCount; ++c)
+            windowLoss += chunks[size_t (c)]->loss;
+        lossSum += windowLoss;
+        ++lossWindows;
+
+        if (! wantGradient)
+            continue;
+
+        std::fill (gradient.begin(), gradient.end(), 0.0f);
+        for (int c = 0; c < chunkCount; ++c)
+            for (int i = 0; i < parameter::count; ++i)
+                gradient[size_t (i)] += chunks[size_t (c)]->gradient[size_t (i)];
+
+        if (gradientOut != nullptr)
+            for (int i = 0; i < parameter::count; ++i)
+                (*gradientOut)[size_t (i)] += gradient[size_t (i)];
+        if (update)
+            adamStep (gradient);
+    }
+
+    return lossWindows > 0 ? lossSum / lossWindows : 0.0;
+}
+
+void Trainer::adamStep (const std::vector<float>& gradient)
+{
+    double norm = 0.0;
+    for (const float g : gradient)
+        norm += double (g) * double (g);
+    norm = std::sqrt (norm);
+    if (! std::isfinite (norm))
+        return; // a window that blew up teaches nothing; skip it
+    const double clip = norm > options.clipNorm ? options.clipNorm / norm : 1.0;
+
+    constexpr double beta1 = 0.9, beta2 = 0.999, epsilon = 1e-8;
+    ++adamSteps;
+    const double correction1 = 1.0 - std::pow (beta1, double (adamSteps));
+    const double correction2 = 1.0 - std::pow (beta2, double (adamSteps));
+    const double stepSize = learningRate * std::sqrt (correction2) / correction1;
+
+    for (size_t i = 0; i < params.size(); ++i)
+    {
+        const double g = double (gradient[i]) * clip;
+        adamM[i] = float (beta1 * adamM[i] + (1.0 - beta1) * g);
+        adamV[i] = float (beta2 * adamV[i] + (1.0 - beta2) * g * g);
+        params[i] = float (params[i] - stepSize * adamM[i] / (std::sqrt (double (adamV[i])) + epsilon));
+    }
+}
+
+EpochReport Trainer::runEpoch()
+{
+    const auto started = std::chrono::steady_clock::now();
+    const int length = static_cast<int> (options.sequenceSeconds * spec.sampleRate());
+    std::vector<std::vector<float>> inputs (size_t (options.batch)), targets (size_t (options.batch));
+    pool.parallelFor (options.batch, [&] (int i)
+    {
+        const std::uint64_t seed = mixSeeds (mixSeeds (spec.seed, std::uint64_t (epochsRun)), std::uint64_t (i));
+        makeSequencePair (spec, seed, length, inputs[size_t (i)], targets[size_t (i)]);
+    });
+
+    if (validationInputs.empty())
+    {
+        validationInputs.resize (size_t (options.validationSequences));
+        validationTargets.resize (size_t (options.validationSequences));
+        pool.parallelFor (options.validationSequences, [&] (int i)
+        {
+            makeSequencePair (spec, mixSeeds (spec.seed ^ validationSalt, std::uint64_t (i)), length,
+                              validationInputs[size_t (i)], validationTargets[size_t (i)]);
+        });
+    }
+
+    EpochReport report;
+    report.trainingLoss = runSequences (inputs, targets, true, nullptr, options.window, options.warmup);
+    const double trainingSeconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count();
+    report.validationLoss = runSequences (validationInputs, validationTargets, false, nullptr, options.window, options.warmup);
+
+    ++epochsRun;
+    if (report.validationLoss < bestValidation)
+    {
+        bestValidation = report.validationLoss;
+        best = params;
+        sinceBest = 0;
+    }
+    else if (++sinceBest >= options.patience)
+    {
+        learningRate *= options.decay;
+        sinceBest = 0;
+        params = best; // continue from the best weights at the lower rate
+    }
+
+    done = epochsRun >= options.epochs || learningRate < options.minimumLearningRate;
+    report.epoch = epochsRun;
+    report.bestValidationLoss = bestValidation;
+    report.learningRate = learningRate;
+    report.stepsPerSecond = double (options.batch) * length / trainingSeconds;
+    report.finished = done;
+    return report;
+}
+
+double Trainer::lossAndGradient (const std::vector<std::vector<float>>& inputs, const std::vector<std::vector<float>>& targets,
+                                 std::vector<float>& gradient)
+{
+    gradient.assign (parameter::count, 0.0f);
+    return runSequences (inputs, targets, false, &gradient, options.window, options.warmup);
+}
+
+void Trainer::saveCheckpoint (const std::string& path) const
+{
+    const std::string temporary = path + ".tmp";
+    {
+        std::ofstream out (temporary, std::ios::binary | std::ios::trunc);
+        auto put = [&out] (const void* data, size_t bytes) { out.write (static_cast<const char*> (data), std::streamsize (bytes)); };
+        auto putVector = [&put] (const std::vector<float>& v) { put (v.data(), v.size() * sizeof (float)); };
+        const std::uint32_t magic = checkpointMagic, count = parameter::count;
+        put (&magic, sizeof (magic));
+        put (&count, sizeof (count));
+        put (&epochsRun, sizeof (epochsRun));
+        put (&sinceBest, sizeof (sinceBest));
+        put (&adamSteps, sizeof (adamSteps));
+        put (&learningRate, sizeof (learningRate));
+        put (&bestValidation, sizeof (bestValidation));
+        putVector (params);
+        putVector (best);
+        putVector (adamM);
+        putVector (adamV);
+        if (! out)
+            throw std::runtime_error ("cannot write checkpoint " + temporary);
+    }
+    if (std::rename (temporary.c_str(), path.c_str()) != 0)
+        throw std::runtime_error ("cannot replace checkpoint " + path);
+}
+
+bool Trainer::loadCheckpoint (const std::string& path)
+{
+    std::ifstream in (path, std::ios::binary);
+    if (! in)
+        return false;
+    auto get = [&in] (void* data, size_t bytes) { in.read (static_cast<char*> (data), std::streamsize (bytes)); };
+    auto getVector = [&get] (std::vector<float>& v) { v.resize (parameter::count); get (v.data(), v.size() * sizeof (float)); };
+
+    std::uint32_t magic = 0, count = 0;
+    get (&magic, sizeof (magic));
+    get (&count, sizeof (count));
+    if (magic != checkpointMagic || count != std::uint32_t (parameter::count))
+        throw std::runtime_error (path + " is not a checkpoint of this trainer");
+    get (&epochsRun, sizeof (epochsRun));
+    get (&sinceBest, sizeof (sinceBest));
+    get (&adamSteps, sizeof (adamSteps));
+    get (&learningRate, sizeof (learningRate));
+    get (&bestValidation, sizeof (bestValidation));
+    getVector (params);
+    getVector (best);
+    getVector (adamM);
+    getVector (adamV);
+    if (! in)
+        throw std::runtime_error (path + " is truncated");
+    // The options of this run decide whether training goes on (a run may allow more epochs).
+    done = epochsRun >= options.epochs || learningRate < options.minimumLearningRate;
+    return true;
+}
+} // namespace networkbank
