@@ -247,7 +247,7 @@ void knobScale (G& g, P c, float radius, const std::vector<Mark>& marks, int min
         const float a = knobAngle ((double) i / minorDivisions);
         g.drawLine ({ polar (c, radius, a), polar (c, radius + 8.0f, a) }, 2.0f);
     }
-    const auto font = fonts().legendFont (24.0f);
+    const auto font = fonts().legendFont (29.0f);
     for (const auto& mark : marks)
     {
         const float a = knobAngle (mark.proportion);
@@ -259,7 +259,7 @@ void knobScale (G& g, P c, float radius, const std::vector<Mark>& marks, int min
 
 void steppedScale (G& g, P c, const juce::StringArray& labels, float dotRadius, float labelRadius)
 {
-    const auto font = fonts().legendFont (26.0f);
+    const auto font = fonts().legendFont (30.0f);
     for (int i = 0; i < labels.size(); ++i)
     {
         const float a = stepAngle (i, labels.size());
@@ -274,7 +274,7 @@ juce::String signedLabel (int value) { return value > 0 ? "+" + juce::String (va
 void drawPrint (G& g)
 {
     const auto title = [] (float h) { return fonts().titleFont (h, 0.16f); };
-    const auto small = fonts().legendFont (23.0f, 0.12f);
+    const auto small = fonts().legendFont (25.0f, 0.12f);
 
     // Maker and product.
     drawLegend (g, "HALVORN", fonts().wordmarkFont (46.0f, 0.32f), { 205.0f, 66.0f });
@@ -312,16 +312,16 @@ void drawPrint (G& g)
     drawLegend (g, "LEVEL", title (26.0f), { 167.5f, 1276.0f });
     drawLegend (g, "L", title (26.0f), { (float) leftMeterBounds.getCentreX(), 1818.0f });
     drawLegend (g, "R", title (26.0f), { (float) rightMeterBounds.getCentreX(), 1818.0f });
-    const auto meterFont = fonts().legendFont (20.0f);
+    const auto meterFont = fonts().legendFont (24.0f);
     for (int db : { -8, -10, -12, -16, -20, -24, -30 })
     {
         const float y = meterTopY (meterFrame (std::pow (10.0, db / 20.0)));
         g.setColour (palette::legend);
         g.drawLine (157.0f, y, 177.0f, y, 2.0f);
         g.drawLine (242.0f, y, 252.0f, y, 2.0f);
-        drawLegend (g, signedLabel (db), meterFont, { 274.0f, y });
+        drawLegend (g, signedLabel (db), meterFont, { 275.0f, y });
     }
-    drawLegend (g, "CLIP", fonts().legendFont (17.0f, 0.1f), { 270.0f, 1340.0f }, palette::legendDim);
+    drawLegend (g, "CLIP", fonts().legendFont (19.0f, 0.1f), { 270.0f, 1340.0f }, palette::legendDim);
 
     // Dynamics.
     const auto drive = centreOf ("driveSlider");
