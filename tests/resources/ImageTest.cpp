@@ -73,13 +73,13 @@ double pointerAngle (const juce::Image& frame)
     return juce::radiansToDegrees (std::atan2 (sx / n, -sy / n));
 }
 
-struct ImageSpec
+struct ExpectedImage
 {
     const char* name;
     int width, height, frames;
 };
 
-const ImageSpec images[] = {
+const ExpectedImage images[] = {
     { "autoG_png", 100, 174, 2 },
     { "knob_bidirectional_png", 64, 8320, 130 },
     { "knob_reverse_png", 64, 3840, 60 },
@@ -108,19 +108,19 @@ const ImageSpec images[] = {
 
 TEST (Images, EveryImageDecodesAtItsSizeWithWholeFrames)
 {
-    for (const auto& spec : images)
+    for (const auto& expected : images)
     {
-        SCOPED_TRACE (spec.name);
-        const auto image = decode (spec.name);
+        SCOPED_TRACE (expected.name);
+        const auto image = decode (expected.name);
         ASSERT_TRUE (image.isValid());
-        EXPECT_EQ (image.getWidth(), spec.width);
-        EXPECT_EQ (image.getHeight(), spec.height);
-        EXPECT_EQ (image.getHeight() % spec.frames, 0);
+        EXPECT_EQ (image.getWidth(), expected.width);
+        EXPECT_EQ (image.getHeight(), expected.height);
+        EXPECT_EQ (image.getHeight() % expected.frames, 0);
         // No frame of a strip is blank.
-        if (spec.frames > 1 && std::string (spec.name) != "meter_led_png")
+        if (expected.frames > 1 && std::string (expected.name) != "meter_led_png")
         {
-            for (int f = 0; f < spec.frames; ++f)
-                ASSERT_GT (coverage (frameOf (image, f, spec.frames)), 0.02) << "frame " << f;
+            for (int f = 0; f < expected.frames; ++f)
+                ASSERT_GT (coverage (frameOf (image, f, expected.frames)), 0.02) << "frame " << f;
         }
     }
 }

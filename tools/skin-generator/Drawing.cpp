@@ -526,9 +526,9 @@ void drawJewel (juce::Graphics& g, juce::Point<float> c, float r, juce::Colour h
 
     // Specular spot of the light.
     const auto spot = juce::Rectangle<float> (lr * 0.55f, lr * 0.4f).withCentre (c.translated (-lr * 0.38f, -lr * 0.42f));
-    juce::ColourGradient spec (juce::Colours::white.withAlpha (0.75f), spot.getCentre(), juce::Colours::white.withAlpha (0.0f),
+    juce::ColourGradient highlight (juce::Colours::white.withAlpha (0.75f), spot.getCentre(), juce::Colours::white.withAlpha (0.0f),
                                spot.getCentre().translated (spot.getWidth() * 0.5f, 0.0f), true);
-    g.setGradientFill (spec);
+    g.setGradientFill (highlight);
     g.fillEllipse (spot);
 }
 
