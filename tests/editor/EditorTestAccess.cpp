@@ -103,14 +103,14 @@ void EditorTest::SetUp()
 {
     settingsFolder = testing_support::testHome().getChildFile ("editor-settings");
     settingsFolder.deleteRecursively();
-    setenv ("VESMOR_SETTINGS_FOLDER", settingsFolder.getFullPathName().toRawUTF8(), 1);
+    settingsRedirect = std::make_unique<editor_testing::ScopedSettingsFolder> (settingsFolder);
     processor = std::make_unique<GuipluginAudioProcessor>();
 }
 
 void EditorTest::TearDown()
 {
     processor.reset();
-    unsetenv ("VESMOR_SETTINGS_FOLDER");
+    settingsRedirect.reset();
 }
 
 std::unique_ptr<GuipluginAudioProcessorEditor> EditorTest::openEditor()

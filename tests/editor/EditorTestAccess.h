@@ -5,6 +5,8 @@
 
 #include "editor/GuipluginAudioProcessorEditor.h"
 
+#include "EditorTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -53,5 +55,6 @@ protected:
     float parameterValue (const juce::String& id);
 
     juce::File settingsFolder;
+    std::unique_ptr<editor_testing::ScopedSettingsFolder> settingsRedirect;
     std::unique_ptr<GuipluginAudioProcessor> processor;
 };

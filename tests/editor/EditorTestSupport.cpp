@@ -1,5 +1,7 @@
 #include "EditorTestSupport.h"
 
+#include <cstdlib>
+
 namespace editor_testing
 {
 namespace
@@ -64,5 +66,25 @@ juce::MouseEvent mouseEventAt (juce::Component& component, juce::Point<float> po
 void runMessageLoop (int milliseconds)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
+
+namespace
+{
+constexpr const char* settingsVariable = "VESMOR_SETTINGS_FOLDER";
+} // namespace
+
+ScopedSettingsFolder::ScopedSettingsFolder (const juce::File& folder)
+    : hadPrevious (std::getenv (settingsVariable) != nullptr),
+      previous (hadPrevious ? juce::String (std::getenv (settingsVariable)) : juce::String())
+{
+    setenv (settingsVariable, folder.getFullPathName().toRawUTF8(), 1);
+}
+
+ScopedSettingsFolder::~ScopedSettingsFolder()
+{
+    if (hadPrevious)
+        setenv (settingsVariable, previous.toRawUTF8(), 1);
+    else
+        unsetenv (settingsVariable);
 }
 } // namespace editor_testing

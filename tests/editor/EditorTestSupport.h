@@ -21,4 +21,20 @@ juce::MouseEvent mouseEventAt (juce::Component& component, juce::Point<float> po
 
 // Runs the message loop for a while (timers, animations, async updates).
 void runMessageLoop (int milliseconds);
+
+// Keeps the editor's settings file in `folder` while it lives (editors opened meanwhile,
+// and programs started meanwhile), then gives the previous setting back.
+class ScopedSettingsFolder
+{
+public:
+    explicit ScopedSettingsFolder (const juce::File& folder);
+    ~ScopedSettingsFolder();
+
+    ScopedSettingsFolder (const ScopedSettingsFolder&) = delete;
+    ScopedSettingsFolder& operator= (const ScopedSettingsFolder&) = delete;
+
+private:
+    bool hadPrevious;
+    juce::String previous;
+};
 } // namespace editor_testing

@@ -15,17 +15,6 @@ juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
 namespace
 {
-struct SettingsInTestHome
-{
-    SettingsInTestHome()
-    {
-        const auto folder = testing_support::testHome().getChildFile ("host-editor-settings");
-        setenv ("VESMOR_SETTINGS_FOLDER", folder.getFullPathName().toRawUTF8(), 1);
-    }
-
-    ~SettingsInTestHome() { unsetenv ("VESMOR_SETTINGS_FOLDER"); }
-};
-
 void fillWithSine (juce::AudioBuffer<float>& block, float amplitude, int& phase)
 {
     for (int i = 0; i < block.getNumSamples(); ++i, ++phase)
@@ -36,7 +25,7 @@ void fillWithSine (juce::AudioBuffer<float>& block, float amplitude, int& phase)
 
 TEST (EditorInAHost, OpensWhileAudioRunsFollowsAutomationAndClosesCleanly)
 {
-    SettingsInTestHome settings;
+    const editor_testing::ScopedSettingsFolder settings (testing_support::testHome().getChildFile ("host-editor-settings"));
     HeadlessHost host { std::unique_ptr<juce::AudioProcessor> (createPluginFilter()) };
     auto& processor = dynamic_cast<GuipluginAudioProcessor&> (host.getProcessor());
     host.prepare (48000.0, 512);

@@ -2,6 +2,8 @@
 // editor in it, and quits cleanly (exit code 0, no JUCE assertion, no leak) when the
 // window is asked to close, as a window manager's close button does.
 
+#include "EditorTestSupport.h"
+
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -122,13 +124,14 @@ TEST (Standalone, OpensWithTheEditorAndQuitsCleanlyWhenItsWindowCloses)
     // The application inherits the test's private HOME; its editor's settings go there too.
     const auto home = testing_support::testHome();
     const auto settingsFolder = home.getChildFile ("standalone-editor-settings");
-    setenv ("VESMOR_SETTINGS_FOLDER", settingsFolder.getFullPathName().toRawUTF8(), 1);
     const auto log = home.getChildFile ("standalone.log");
 
     juce::ChildProcess app;
-    ASSERT_TRUE (app.start (juce::StringArray { "/bin/sh", "-c", "exec \"$0\" >\"$1\" 2>&1",
-                                                VESMOR_STANDALONE_APP, log.getFullPathName() }, 0));
-    unsetenv ("VESMOR_SETTINGS_FOLDER");
+    {
+        const editor_testing::ScopedSettingsFolder settings (settingsFolder);
+        ASSERT_TRUE (app.start (juce::StringArray { "/bin/sh", "-c", "exec \"$0\" >\"$1\" 2>&1",
+                                                    VESMOR_STANDALONE_APP, log.getFullPathName() }, 0));
+    }
 
     Window window = 0;
     for (int attempt = 0; attempt < 300 && window == 0 && app.isRunning(); ++attempt)

@@ -2,6 +2,7 @@
 //
 // - HOME and the XDG folders point at a fresh temporary folder, so nothing a test does
 //   (presets in Documents, settings files) reaches the real home. It is removed at exit.
+//   The editor's shared settings file goes there too (VESMOR_SETTINGS_FOLDER).
 // - JUCE is initialised for GUI use, as components and looks need.
 // - JUCE assertions (logged in checked builds) fail the running test; one that fires
 //   after the tests, such as the leak detector's at exit, fails the process.
@@ -74,6 +75,11 @@ void makeTemporaryHome()
     setenv ("XDG_DATA_HOME", (temporaryHome + "/.local/share").c_str(), 1);
     setenv ("XDG_CACHE_HOME", (temporaryHome + "/.cache").c_str(), 1);
     unsetenv ("XDG_DOCUMENTS_DIR");
+
+    // The editor's window-size setting would otherwise go to the file shared by all users
+    // (/var/.Vesmor when run as root); this keeps it in the temporary home for every test
+    // that opens an editor, and for the programs they start.
+    setenv ("VESMOR_SETTINGS_FOLDER", (temporaryHome + "/.vesmor-settings").c_str(), 1);
 }
 } // namespace
 
