@@ -10,11 +10,19 @@
 #include <juce_core/juce_core.h>
 #include <juce_graphics/juce_graphics.h>
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <csignal>
+#include <fcntl.h>
 #include <memory>
 #include <set>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
 
 namespace
 {
@@ -31,8 +39,29 @@ struct ImageDestroyer
     void operator() (XImage* image) const { XDestroyImage (image); }
 };
 
-// The viewable top-level window whose title is `title`, or 0.
-Window findWindow (Display* display, const char* title)
+// The process id a window was made by (JUCE sets _NET_WM_PID), or 0.
+long windowProcess (Display* display, Window window)
+{
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, remaining = 0;
+    unsigned char* data = nullptr;
+    long pid = 0;
+
+    if (XGetWindowProperty (display, window, XInternAtom (display, "_NET_WM_PID", False), 0, 1, False, XA_CARDINAL,
+                            &type, &format, &items, &remaining, &data) == Success && data != nullptr)
+    {
+        if (items == 1 && format == 32)
+            pid = *reinterpret_cast<long*> (data);
+
+        XFree (data);
+    }
+
+    return pid;
+}
+
+// The viewable top-level window that process `pid` titled `title`, or 0.
+Window findWindow (Display* display, pid_t pid, const char* title)
 {
     Window root, parent, *children = nullptr;
     unsigned int count = 0;
@@ -48,7 +77,8 @@ Window findWindow (Display* display, const char* title)
         XTextProperty name {};
         XWindowAttributes attributes;
 
-        if (XGetWMName (display, children[i], &name) != 0 && name.value != nullptr)
+        if (windowProcess (display, children[i]) == pid
+            && XGetWMName (display, children[i], &name) != 0 && name.value != nullptr)
         {
             const juce::String windowTitle (reinterpret_cast<const char*> (name.value), static_cast<size_t> (name.nitems));
 
@@ -113,6 +143,64 @@ void askToClose (Display* display, Window window, CloseAtoms atoms)
     XSendEvent (display, window, False, NoEventMask, &event);
     XFlush (display);
 }
+// The application as a child process with its output in a file; ended by its id if a
+// check fails before it has quit.
+class App
+{
+public:
+    App (const char* path, const juce::File& log)
+    {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init (&actions);
+        posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, log.getFullPathName().toRawUTF8(),
+                                          O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_adddup2 (&actions, STDOUT_FILENO, STDERR_FILENO);
+
+        char* arguments[] = { const_cast<char*> (path), nullptr };
+        if (posix_spawn (&pid, path, &actions, nullptr, arguments, environ) != 0)
+            pid = 0;
+
+        posix_spawn_file_actions_destroy (&actions);
+    }
+
+    ~App()
+    {
+        if (running())
+        {
+            kill (pid, SIGKILL);
+            waitpid (pid, nullptr, 0);
+        }
+    }
+
+    pid_t id() const { return pid; }
+
+    bool running()
+    {
+        if (pid == 0 || exited)
+            return false;
+
+        if (waitpid (pid, &status, WNOHANG) == pid)
+            exited = true;
+
+        return ! exited;
+    }
+
+    // True when the application ended within the time.
+    bool waitForExit (int milliseconds)
+    {
+        for (int waited = 0; running() && waited < milliseconds; waited += 50)
+            juce::Thread::sleep (50);
+
+        return exited;
+    }
+
+    int exitCode() const { return exited && WIFEXITED (status) ? WEXITSTATUS (status) : -1; }
+
+private:
+    pid_t pid = 0;
+    int status = 0;
+    bool exited = false;
+};
 } // namespace
 
 TEST (Standalone, OpensWithTheEditorAndQuitsCleanlyWhenItsWindowCloses)
@@ -126,18 +214,18 @@ TEST (Standalone, OpensWithTheEditorAndQuitsCleanlyWhenItsWindowCloses)
     const auto settingsFolder = home.getChildFile ("standalone-editor-settings");
     const auto log = home.getChildFile ("standalone.log");
 
-    juce::ChildProcess app;
+    std::unique_ptr<App> app;
     {
         const editor_testing::ScopedSettingsFolder settings (settingsFolder);
-        ASSERT_TRUE (app.start (juce::StringArray { "/bin/sh", "-c", "exec \"$0\" >\"$1\" 2>&1",
-                                                    VESMOR_STANDALONE_APP, log.getFullPathName() }, 0));
+        app = std::make_unique<App> (VESMOR_STANDALONE_APP, log);
     }
+    ASSERT_NE (app->id(), 0) << "cannot start " << VESMOR_STANDALONE_APP;
 
     Window window = 0;
-    for (int attempt = 0; attempt < 300 && window == 0 && app.isRunning(); ++attempt)
+    for (int attempt = 0; attempt < 300 && window == 0 && app->running(); ++attempt)
     {
         juce::Thread::sleep (100);
-        window = findWindow (display.get(), "Vesmor");
+        window = findWindow (display.get(), app->id(), "Vesmor");
     }
 
     ASSERT_NE (window, 0u) << "no window appeared; output:\n" << log.loadFileAsString();
@@ -167,11 +255,8 @@ TEST (Standalone, OpensWithTheEditorAndQuitsCleanlyWhenItsWindowCloses)
     }
 
     askToClose (display.get(), window, closeAtoms);
-    const bool quit = app.waitForProcessToFinish (20000);
-    if (! quit)
-        app.kill();
-    ASSERT_TRUE (quit) << "the application did not quit; output:\n" << log.loadFileAsString();
-    EXPECT_EQ (app.getExitCode(), 0u);
+    ASSERT_TRUE (app->waitForExit (20000)) << "the application did not quit; output:\n" << log.loadFileAsString();
+    EXPECT_EQ (app->exitCode(), 0);
 
     const auto output = log.loadFileAsString();
     EXPECT_FALSE (output.contains ("JUCE Assertion failure")) << output;
