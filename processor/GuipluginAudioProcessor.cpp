@@ -218,7 +218,7 @@ void GuipluginAudioProcessor::setStateInformation (const void* data, int sizeInB
 {
     // The blob comes from outside (a host's project, a preset file): only a well-formed
     // tree of this plug-in's own type replaces the state; anything else changes nothing.
-    auto tree = readStateBlob (data, sizeInBytes, valueTreeState->state.getType());
+    auto tree = readStateBlob (data, sizeInBytes, *valueTreeState);
     if (tree.isValid())
         valueTreeState->state = tree;
 }
