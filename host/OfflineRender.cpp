@@ -75,7 +75,7 @@ RenderResult renderOffline (HeadlessHost& host,
         host.setParameter (setting.parameter, setting.value);
 
     const int longestBlock = *std::max_element (settings.blockSizes.begin(), settings.blockSizes.end());
-    const int preparePreparations = host.getPreparationCount();
+    const int preparationsBefore = host.getPreparationCount();
     host.prepare (sampleRate, settings.preparedBlockSize > 0 ? settings.preparedBlockSize : longestBlock);
 
     RenderResult result;
@@ -120,6 +120,6 @@ RenderResult renderOffline (HeadlessHost& host,
     for (int c = 0; c < channels; ++c)
         result.output.copyFrom (c, 0, work, c, result.latencySamples, input.getNumSamples());
 
-    result.preparations = host.getPreparationCount() - preparePreparations;
+    result.preparations = host.getPreparationCount() - preparationsBefore;
     return result;
 }

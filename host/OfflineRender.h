@@ -61,17 +61,18 @@ struct RenderCallbacks
     std::function<void (double)> progress;
 };
 
-// The input's sample positions at which the automation lands, for the given blocks:
-// each point's time rounded up to the next block start. Points at or beyond the end of
-// the rendered range land nowhere and are left out.
 struct ScheduledChange
 {
-    juce::int64 sample = 0;
+    juce::int64 sample = 0; // the start of the block before which it is applied
     juce::String parameter;
     float value = 0.0f;
 };
 
+// Where each block starts when `totalSamples` are fed in blocks of the given sizes in turn.
 std::vector<juce::int64> blockStarts (juce::int64 totalSamples, const std::vector<int>& blockSizes);
+
+// Each point's time rounded up to the next block start, in time order (points at the
+// same boundary keep their given order). Points after the last block start are left out.
 std::vector<ScheduledChange> scheduleAutomation (const std::vector<AutomationPoint>& automation,
                                                  double sampleRate,
                                                  const std::vector<juce::int64>& starts);

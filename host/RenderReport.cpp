@@ -256,15 +256,21 @@ void drawLegend (juce::Graphics& g, juce::Rectangle<float> area)
         { inputColour, "input" }, { outputColour, "output" }, { reductionColour, "gain reduction (1 = none)" }
     };
 
-    g.setFont (14.0f);
-    float x = area.getRight() - 420.0f;
+    const juce::Font font (14.0f);
+    g.setFont (font);
+    float width = 0.0f;
+    for (const auto& entry : entries)
+        width += 28.0f + font.getStringWidthFloat (entry.second) + 24.0f;
+
+    float x = area.getRight() - width;
     for (const auto& [colour, name] : entries)
     {
         g.setColour (colour);
         g.fillRect (x, area.getCentreY() - 2.0f, 22.0f, 4.0f);
         g.setColour (textColour);
-        g.drawText (name, juce::Rectangle<float> (x + 28.0f, area.getY(), 200.0f, area.getHeight()), juce::Justification::centredLeft);
-        x += name == std::string ("input") ? 80.0f : 100.0f;
+        const float textWidth = font.getStringWidthFloat (name);
+        g.drawText (name, juce::Rectangle<float> (x + 28.0f, area.getY(), textWidth + 4.0f, area.getHeight()), juce::Justification::centredLeft);
+        x += 28.0f + textWidth + 24.0f;
     }
 }
 } // namespace

@@ -167,11 +167,13 @@ TEST (Jalv, RunsTheBundleInRealTimeAndProcessesTheSignal)
     const auto outputFile = folder.getChildFile ("output.wav");
     write16BitWav (inputFile, input);
 
-    // A server of this test's own: its name carries the process id.
+    // A server of this test's own: its name carries the process id. It runs its audio
+    // threads (and those of its clients) with real-time priority, as JACK does by default,
+    // so that they keep their deadlines while other tests load the machine.
     juce::StringPairArray environment;
     environment.set ("JACK_DEFAULT_SERVER", "vesmor-test-" + juce::String (static_cast<int> (getpid())));
 
-    StartedProcess jack ({ "jackd", "--no-realtime", "-d", "dummy", "-r", juce::String (sampleRate, 0), "-p", juce::String (period) },
+    StartedProcess jack ({ "jackd", "-d", "dummy", "-r", juce::String (sampleRate, 0), "-p", juce::String (period) },
                          environment, folder.getChildFile ("jackd.log"));
     ASSERT_TRUE (waitUntil ([&] { return jackPorts (environment, folder.getChildFile ("ports.log")).contains ("system:playback_1"); }, 10000))
         << folder.getChildFile ("jackd.log").loadFileAsString();
