@@ -226,8 +226,10 @@ void drawGainReduction (juce::Graphics& g, juce::Rectangle<float> area, const Re
     g.strokePath (path, juce::PathStrokeType (1.6f));
 }
 
-void drawTimeAxis (juce::Graphics& g, juce::Rectangle<float> area, juce::int64 length, double sampleRate)
+// Vertical grid lines over every panel, with their times under the last one.
+void drawTimeAxis (juce::Graphics& g, const std::vector<juce::Rectangle<float>>& panels, juce::int64 length, double sampleRate)
 {
+    const auto area = panels.back();
     const double seconds = double (length) / sampleRate;
     double step = 0.001;
     for (double candidate : { 0.001, 0.002, 0.005, 0.01, 0.02, 0.05, 0.1, 0.2, 0.5, 1.0, 2.0, 5.0, 10.0, 15.0, 30.0, 60.0, 120.0, 300.0, 600.0 })
@@ -242,7 +244,8 @@ void drawTimeAxis (juce::Graphics& g, juce::Rectangle<float> area, juce::int64 l
     {
         const float x = area.getX() + float (t / std::max (seconds, 1.0e-9)) * area.getWidth();
         g.setColour (gridColour.withAlpha (0.6f));
-        g.drawVerticalLine (juce::roundToInt (x), area.getY(), area.getBottom());
+        for (const auto& panel : panels)
+            g.drawVerticalLine (juce::roundToInt (x), panel.getY(), panel.getBottom());
         g.setColour (textColour);
         const int decimals = step >= 1.0 ? 0 : (step >= 0.1 ? 1 : (step >= 0.01 ? 2 : 3));
         g.drawText (juce::String (t, decimals) + " s", juce::Rectangle<float> (x - 40.0f, area.getBottom() + 4.0f, 80.0f, 16.0f),
@@ -308,10 +311,10 @@ juce::Image drawRenderPlot (const juce::AudioBuffer<float>& input,
     const auto length = static_cast<juce::int64> (input.getNumSamples());
     if (length > 0)
     {
+        drawTimeAxis (g, { waveArea, levelArea, reductionArea }, length, sampleRate);
         drawWaveforms (g, waveArea, input, result.output);
         drawLevels (g, levelArea, input, result.output, sampleRate);
         drawGainReduction (g, reductionArea, result, length);
-        drawTimeAxis (g, reductionArea, length, sampleRate);
     }
 
     drawFrame (g, waveArea, "waveform");

@@ -86,7 +86,9 @@ bool StartedProcess::reap (bool block)
     const pid_t done = waitpid (pid, &status, block ? 0 : WNOHANG);
     if (done == pid || (done < 0 && errno == ECHILD))
     {
-        exitStatus = WIFEXITED (status) ? WEXITSTATUS (status) : 128 + (WIFSIGNALED (status) ? WTERMSIG (status) : 0);
+        // Without a status (someone else reaped it) the exit is unknown: -1.
+        exitStatus = done != pid ? -1
+                                 : (WIFEXITED (status) ? WEXITSTATUS (status) : 128 + (WIFSIGNALED (status) ? WTERMSIG (status) : 0));
         pid = -1;
         if (stdinPipe >= 0)
         {
