@@ -33,40 +33,82 @@ inline __m128 clampSum (__m128 z, float limit) noexcept
     return _mm_max_ps (_mm_set1_ps (-limit), upper);
 }
 
-// r' = 0.5 * r * (3 - a * r * r), r the estimate of 1/sqrt(a).
-inline __m128 refinedReciprocalSqrt (__m128 a) noexcept
+// The constants of both curves as four-lane rows; index 0 is the sigmoid, 1 the tanh.
+struct alignas (16) Constants
 {
-    const __m128 r = _mm_rsqrt_ps (a);
-    const __m128 arr = _mm_mul_ps (_mm_mul_ps (a, r), r);
-    return _mm_mul_ps (_mm_mul_ps (_mm_set1_ps (0.5f), r), _mm_sub_ps (_mm_set1_ps (3.0f), arr));
-}
+    float c3[2][4], c2[2][4], c1[2][4], c0[2][4];
+    float limit[2][4], negativeLimit[2][4];
+    float one[4], half[4], three[4];
+};
 
-// z * (((c3 * s + c2) * s + c1) * s + c0) with s = z * z.
-inline __m128 oddPolynomial (__m128 z, float c0, float c1, float c2, float c3) noexcept
+#define VESMOR_ROW(v) { v, v, v, v }
+inline constexpr Constants constants = {
+    { VESMOR_ROW (sigmoidP3), VESMOR_ROW (tanhQ3) },
+    { VESMOR_ROW (sigmoidP2), VESMOR_ROW (tanhQ2) },
+    { VESMOR_ROW (sigmoidP1), VESMOR_ROW (tanhQ1) },
+    { VESMOR_ROW (sigmoidP0), VESMOR_ROW (tanhQ0) },
+    { VESMOR_ROW (sigmoidLimit), VESMOR_ROW (tanhLimit) },
+    { VESMOR_ROW (-sigmoidLimit), VESMOR_ROW (-tanhLimit) },
+    VESMOR_ROW (1.0f), VESMOR_ROW (0.5f), VESMOR_ROW (3.0f)
+};
+#undef VESMOR_ROW
+
+// The sigmoid (Tanh false) or tanh of M vectors, each by exactly the operations of the
+// single-vector forms below, but stage by stage across all M: one vector alone is a
+// chain of about twenty dependent operations, while M chains side by side keep both
+// vector ports busy.
+template <int M, bool Tanh>
+inline void evaluate (__m128 (&z)[M], const Constants& k = constants) noexcept
 {
-    const __m128 s = _mm_mul_ps (z, z);
-    __m128 poly = _mm_add_ps (_mm_mul_ps (_mm_set1_ps (c3), s), _mm_set1_ps (c2));
-    poly = _mm_add_ps (_mm_mul_ps (poly, s), _mm_set1_ps (c1));
-    poly = _mm_add_ps (_mm_mul_ps (poly, s), _mm_set1_ps (c0));
-    return _mm_mul_ps (z, poly);
+    constexpr int curve = Tanh ? 1 : 0;
+    const auto row = [] (const float (&values)[4]) { return _mm_load_ps (values); };
+
+    for (int m = 0; m < M; ++m)
+        z[m] = _mm_max_ps (row (k.negativeLimit[curve]), _mm_min_ps (row (k.limit[curve]), z[m]));
+
+    // p = z * (((c3 * s + c2) * s + c1) * s + c0) with s = z * z
+    __m128 s[M], p[M];
+    for (int m = 0; m < M; ++m)
+        s[m] = _mm_mul_ps (z[m], z[m]);
+    for (int m = 0; m < M; ++m)
+        p[m] = _mm_add_ps (_mm_mul_ps (row (k.c3[curve]), s[m]), row (k.c2[curve]));
+    for (int m = 0; m < M; ++m)
+        p[m] = _mm_add_ps (_mm_mul_ps (p[m], s[m]), row (k.c1[curve]));
+    for (int m = 0; m < M; ++m)
+        p[m] = _mm_add_ps (_mm_mul_ps (p[m], s[m]), row (k.c0[curve]));
+    for (int m = 0; m < M; ++m)
+        p[m] = _mm_mul_ps (z[m], p[m]);
+
+    // r' = 0.5 * r * (3 - a * r * r), r the estimate of 1/sqrt(a), a = p * p + 1
+    __m128 a[M], r[M];
+    for (int m = 0; m < M; ++m)
+        a[m] = _mm_add_ps (_mm_mul_ps (p[m], p[m]), row (k.one));
+    for (int m = 0; m < M; ++m)
+        r[m] = _mm_rsqrt_ps (a[m]);
+    for (int m = 0; m < M; ++m)
+        a[m] = _mm_mul_ps (_mm_mul_ps (a[m], r[m]), r[m]);
+    for (int m = 0; m < M; ++m)
+        r[m] = _mm_mul_ps (_mm_mul_ps (row (k.half), r[m]), _mm_sub_ps (row (k.three), a[m]));
+
+    // sigmoid: 0.5 + 0.5 * p * r'; tanh: p * r'
+    for (int m = 0; m < M; ++m)
+        z[m] = Tanh ? _mm_mul_ps (p[m], r[m]) : _mm_add_ps (row (k.half), _mm_mul_ps (_mm_mul_ps (row (k.half), p[m]), r[m]));
 }
 
 // 0.5 + 0.5 * p / sqrt(1 + p^2)
 inline __m128 sigmoid (__m128 z) noexcept
 {
-    const __m128 p = oddPolynomial (clampSum (z, sigmoidLimit), sigmoidP0, sigmoidP1, sigmoidP2, sigmoidP3);
-    const __m128 a = _mm_add_ps (_mm_mul_ps (p, p), _mm_set1_ps (1.0f));
-    const __m128 r = refinedReciprocalSqrt (a);
-    const __m128 half = _mm_set1_ps (0.5f);
-    return _mm_add_ps (half, _mm_mul_ps (_mm_mul_ps (half, p), r));
+    __m128 v[1] = { z };
+    evaluate<1, false> (v);
+    return v[0];
 }
 
 // q / sqrt(1 + q^2)
 inline __m128 tanh (__m128 z) noexcept
 {
-    const __m128 q = oddPolynomial (clampSum (z, tanhLimit), tanhQ0, tanhQ1, tanhQ2, tanhQ3);
-    const __m128 a = _mm_add_ps (_mm_mul_ps (q, q), _mm_set1_ps (1.0f));
-    return _mm_mul_ps (q, refinedReciprocalSqrt (a));
+    __m128 v[1] = { z };
+    evaluate<1, true> (v);
+    return v[0];
 }
 
 // Scalar forms (lane 0 of the vector forms) for tests and tools.

@@ -1,89 +1,87 @@
 #include "LstmModel.h"
 #include "Activations.h"
 
+#include <initializer_list>
+
 #include <xmmintrin.h>
 
 namespace
 {
 constexpr int groups = lstmUnits / 4;
 
-// z_X = (sum over k ascending of U_X[k] * h[k], plus b_X) for all ten groups of one gate.
-// The ten accumulators stay in registers while k runs over the hidden state.
-inline void recurrentSum (const float (&weights)[lstmUnits][lstmUnits], const float* h,
-                          const float* bias, __m128 (&sum)[groups]) noexcept
+// The activation constants are read through this pointer once per block, so the compiler
+// cannot see their values and uses them as memory operands. Knowing them, GCC rebuilds
+// each constant with a scalar load and a shuffle at every use, which costs the step
+// about 2 % here.
+const activations::Constants* volatile activationConstants = &activations::constants;
+
+// z = (sum over k ascending of U[k] * h[k], plus b) + input term, for the 40 units of one
+// gate. The ten accumulators stay in registers while k runs over the hidden state.
+template <int N>
+inline void gateSums (const LstmLayer<N>& layer, int gate, const __m128 (&x)[N], __m128 (&z)[groups]) noexcept
 {
-    const __m128 h0 = _mm_set1_ps (h[0]);
+    const auto& weights = layer.recurrentWeights[gate];
+    const __m128 h0 = _mm_set1_ps (layer.h[0]);
     for (int q = 0; q < groups; ++q)
-        sum[q] = _mm_mul_ps (_mm_load_ps (&weights[0][4 * q]), h0);
+        z[q] = _mm_mul_ps (_mm_load_ps (&weights[0][4 * q]), h0);
 
     for (int k = 1; k < lstmUnits; ++k)
     {
-        const __m128 hk = _mm_set1_ps (h[k]);
+        const __m128 hk = _mm_set1_ps (layer.h[k]);
         for (int q = 0; q < groups; ++q)
-            sum[q] = _mm_add_ps (sum[q], _mm_mul_ps (_mm_load_ps (&weights[k][4 * q]), hk));
+            z[q] = _mm_add_ps (z[q], _mm_mul_ps (_mm_load_ps (&weights[k][4 * q]), hk));
     }
 
     for (int q = 0; q < groups; ++q)
-        sum[q] = _mm_add_ps (sum[q], _mm_load_ps (bias + 4 * q));
-}
-
-// The input term of one gate for group q; layers of two or three inputs keep it in
-// their input-sum work array.
-template <int N>
-inline __m128 inputTerm (LstmLayer<N>& layer, int gate, int q, const __m128 (&x)[4]) noexcept
-{
-    __m128 term = _mm_mul_ps (_mm_load_ps (&layer.inputWeights[gate][0][4 * q]), x[0]);
-    if constexpr (N > 1)
     {
+        __m128 inputTerm = _mm_mul_ps (_mm_load_ps (&layer.inputWeights[gate][0][4 * q]), x[0]);
         for (int k = 1; k < N; ++k)
-            term = _mm_add_ps (term, _mm_mul_ps (_mm_load_ps (&layer.inputWeights[gate][k][4 * q]), x[k]));
-        _mm_store_ps (layer.inputSum.values + 4 * q, term);
+            inputTerm = _mm_add_ps (inputTerm, _mm_mul_ps (_mm_load_ps (&layer.inputWeights[gate][k][4 * q]), x[k]));
+        z[q] = _mm_add_ps (_mm_add_ps (z[q], _mm_load_ps (&layer.bias[gate][4 * q])), inputTerm);
     }
-    return term;
 }
 
+// One time step. Each gate's forty activations are evaluated side by side as soon as its
+// sums are complete, and the processor overlaps them with the next gate's sums. Every
+// gate reads the h of the previous step, so h is written only at the end.
 template <int N>
-inline void gateActivation (LstmLayer<N>& layer, int gate, const __m128 (&x)[4], float* activation) noexcept
+inline void step (LstmLayer<N>& layer, const __m128 (&x)[N], const activations::Constants& constants) noexcept
 {
-    __m128 sum[groups];
-    recurrentSum (layer.recurrentWeights[gate], layer.h, layer.bias[gate], sum);
+    using activations::evaluate;
+    __m128 v[groups];
+
+    float* const activation[] = { layer.forgetActivation, layer.inputActivation, layer.outputActivation };
+    for (const int gate : { forgetGate, inputGate, outputGate })
+    {
+        gateSums (layer, gate, x, v);
+        evaluate<groups, false> (v, constants);
+        for (int q = 0; q < groups; ++q)
+            _mm_store_ps (activation[gate] + 4 * q, v[q]);
+    }
+
+    gateSums (layer, candidateGate, x, v);
+    evaluate<groups, true> (v, constants);
     for (int q = 0; q < groups; ++q)
-        _mm_store_ps (activation + 4 * q, activations::sigmoid (_mm_add_ps (sum[q], inputTerm (layer, gate, q, x))));
+    {
+        const __m128 cellKept = _mm_mul_ps (_mm_load_ps (layer.forgetActivation + 4 * q), _mm_load_ps (layer.c + 4 * q));
+        const __m128 cellAdded = _mm_mul_ps (_mm_load_ps (layer.inputActivation + 4 * q), v[q]);
+        v[q] = _mm_add_ps (cellKept, cellAdded);
+        _mm_store_ps (layer.c + 4 * q, v[q]);
+    }
+
+    evaluate<groups, true> (v, constants);
+    for (int q = 0; q < groups; ++q)
+        _mm_store_ps (layer.h + 4 * q, _mm_mul_ps (_mm_load_ps (layer.outputActivation + 4 * q), v[q]));
 }
 } // namespace
 
 template <int N>
 void LstmLayer<N>::forward (const float* input) noexcept
 {
-    __m128 x[4];
-    for (int k = 0; k < 4; ++k)
+    __m128 x[N];
+    for (int k = 0; k < N; ++k)
         x[k] = _mm_set1_ps (input[k]);
-
-    // Every gate reads the h of the previous step, so h is written only at the end.
-    gateActivation (*this, forgetGate, x, forgetActivation);
-    gateActivation (*this, inputGate, x, inputActivation);
-    gateActivation (*this, outputGate, x, outputActivation);
-
-    {
-        __m128 sum[groups];
-        recurrentSum (recurrentWeights[candidateGate], h, bias[candidateGate], sum);
-        for (int q = 0; q < groups; ++q)
-            _mm_store_ps (candidateSum + 4 * q, _mm_add_ps (sum[q], inputTerm (*this, candidateGate, q, x)));
-    }
-
-    for (int q = 0; q < groups; ++q)
-    {
-        const __m128 g = activations::tanh (_mm_load_ps (candidateSum + 4 * q));
-        const __m128 cellKept = _mm_mul_ps (_mm_load_ps (forgetActivation + 4 * q), _mm_load_ps (c + 4 * q));
-        const __m128 cellAdded = _mm_mul_ps (_mm_load_ps (inputActivation + 4 * q), g);
-        _mm_store_ps (c + 4 * q, _mm_add_ps (cellKept, cellAdded));
-    }
-
-    for (int q = 0; q < groups; ++q)
-    {
-        const __m128 cellOut = activations::tanh (_mm_load_ps (c + 4 * q));
-        _mm_store_ps (h + 4 * q, _mm_mul_ps (_mm_load_ps (outputActivation + 4 * q), cellOut));
-    }
+    step (*this, x, activations::constants);
 }
 
 template struct LstmLayer<1>;
@@ -118,12 +116,14 @@ void LstmModel::reset() noexcept
 
 void LstmModel::process (const float* in, float* out, int numSamples) noexcept
 {
+    const auto& constants = *activationConstants;
     auto& net = network1;
     for (int n = 0; n < numSamples; ++n)
     {
         const float sample = in[n];
         net.input[0] = net.input[1] = net.input[2] = net.input[3] = sample;
-        net.lstm.forward (net.input);
+        const __m128 x[1] = { _mm_set1_ps (sample) };
+        step (net.lstm, x, constants);
         out[n] = net.dense.apply (net.lstm.h) + sample;
     }
 }
@@ -135,14 +135,17 @@ void LstmModel::processWithParameter (const float* in, float parameter, float* o
     if (ramping && numSamples > 0)
         rampStep = (parameter - lastParameter) / static_cast<float> (numSamples);
 
+    const auto& constants = *activationConstants;
     auto& net = network2;
     for (int n = 0; n < numSamples; ++n)
     {
         const float sample = in[n];
+        const float value = ramping ? lastParameter + static_cast<float> (n + 1) * rampStep : parameter;
         net.input[0] = sample;
-        net.input[1] = ramping ? lastParameter + static_cast<float> (n + 1) * rampStep : parameter;
+        net.input[1] = value;
         net.input[2] = net.input[3] = 0.0f;
-        net.lstm.forward (net.input);
+        const __m128 x[2] = { _mm_set1_ps (sample), _mm_set1_ps (value) };
+        step (net.lstm, x, constants);
         out[n] = net.dense.apply (net.lstm.h) + sample;
     }
 

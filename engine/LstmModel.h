@@ -13,18 +13,6 @@ constexpr int lstmGates = 4;
 enum LstmGate { forgetGate = 0, inputGate = 1, outputGate = 2, candidateGate = 3 };
 
 template <int N>
-struct LstmInputSum
-{
-    alignas (16) float values[lstmUnits];
-};
-
-// The one-input layer adds its single input term directly and needs no work array.
-template <>
-struct LstmInputSum<1>
-{
-};
-
-template <int N>
 struct LstmLayer
 {
     static_assert (N >= 1 && N <= 3, "a layer takes one to three input values");
@@ -35,12 +23,11 @@ struct LstmLayer
     alignas (16) float recurrentWeights[lstmGates][lstmUnits][lstmUnits]; // U_X[k][j]
     alignas (16) float bias[lstmGates][lstmUnits];
 
-    // Work arrays, overwritten at every step.
+    // Work arrays, overwritten at every step: the gate activations wait here for the
+    // cell update. The candidate's sums and the input terms stay in registers.
     alignas (16) float forgetActivation[lstmUnits];
     alignas (16) float inputActivation[lstmUnits];
     alignas (16) float outputActivation[lstmUnits];
-    alignas (16) float candidateSum[lstmUnits];
-    [[no_unique_address]] LstmInputSum<N> inputSum;
 
     // One time step with the four input values x[0..3]; updates h and c.
     void forward (const float* x) noexcept;

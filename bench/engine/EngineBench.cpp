@@ -1,20 +1,37 @@
 // Speed of the network step: ns per sample of LstmModel::process over 512-sample blocks
-// of a 1 kHz tone at -10 dBFS, against a straightforward scalar float step with exact
-// expf and tanhf run in the same process. Prints both and their ratio, and the ratio to
-// the step's arithmetic floor (6,600 multiply-adds: 1,650 four-lane multiplies and 1,650
-// adds on two vector ports, about 1,650 cycles).
+// of a 1 kHz tone at -10 dBFS, in the same process as
+// - a straightforward scalar float step with exact expf and tanhf, and
+// - the step's arithmetic floor: its 6,600 multiply-adds (1,650 four-lane multiplies and
+//   1,650 adds) with nothing else and no dependency from one sample to the next, which
+//   is what the machine's two vector ports allow at best (1,650 cycles, 825 ns at the
+//   nominal 2.0 GHz).
+//
+// The machines are shared and a busy neighbour on the same core halves the vector
+// throughput, so besides Google Benchmark's mean each case reports its best block: the
+// fastest 512-sample block seen, the speed on an undisturbed core. Compare ratios within
+// one run, and repeat runs.
+//
+// The activations add arithmetic of their own on the same two ports (the step's 200
+// activation evaluations, its biases and cell update come to about 4,350 vector
+// operations against the floor's 3,300), so the step cannot come closer to the floor than
+// about 1.32x.
 
 #include "engine/LstmModel.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <map>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
+
+#include <xmmintrin.h>
 
 namespace
 {
@@ -109,18 +126,64 @@ std::unique_ptr<LstmModel> engineModel()
     return model;
 }
 
+// The floor: per sample, for each gate ten four-lane sums over the 40 recurrent rows and
+// the input row, started from the bias, and the dense sum; 1,650 multiplies and 1,650
+// adds. h stays as it is, so samples do not wait for each other.
+void arithmeticFloor (const LstmLayer<1>& layer, const DenseLayer& dense, const float* in, float* out, int numSamples)
+{
+    alignas (16) float sums[lstmGates][lstmUnits];
+    for (int n = 0; n < numSamples; ++n)
+    {
+        benchmark::ClobberMemory(); // h and the weights are read anew for every sample
+        const __m128 x = _mm_set1_ps (in[n]);
+        for (int gate = 0; gate < lstmGates; ++gate)
+        {
+            __m128 z[10];
+            for (int q = 0; q < 10; ++q)
+                z[q] = _mm_add_ps (_mm_load_ps (&layer.bias[gate][4 * q]), _mm_mul_ps (_mm_load_ps (&layer.inputWeights[gate][0][4 * q]), x));
+            for (int k = 0; k < lstmUnits; ++k)
+            {
+                const __m128 hk = _mm_set1_ps (layer.h[k]);
+                for (int q = 0; q < 10; ++q)
+                    z[q] = _mm_add_ps (z[q], _mm_mul_ps (_mm_load_ps (&layer.recurrentWeights[gate][k][4 * q]), hk));
+            }
+            for (int q = 0; q < 10; ++q)
+                _mm_store_ps (&sums[gate][4 * q], z[q]);
+        }
+        __m128 y = _mm_setzero_ps();
+        for (int q = 0; q < 10; ++q)
+            y = _mm_add_ps (y, _mm_mul_ps (_mm_load_ps (dense.weights + 4 * q), _mm_load_ps (&sums[outputGate][4 * q])));
+        out[n] = _mm_cvtss_f32 (y);
+    }
+}
+
+// Times every block and keeps the fastest as a counter, in ns per sample.
+template <typename ProcessBlock>
+void timeBlocks (benchmark::State& state, ProcessBlock processBlock)
+{
+    double best = std::numeric_limits<double>::infinity();
+    for (auto _ : state)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        processBlock();
+        const auto end = std::chrono::steady_clock::now();
+        best = std::min (best, std::chrono::duration<double, std::nano> (end - start).count());
+    }
+    state.SetItemsProcessed (state.iterations() * blockSize);
+    state.counters["best_ns_per_sample"] = best / blockSize;
+}
+
 void EngineProcess (benchmark::State& state)
 {
     auto model = engineModel();
     const auto tone = toneBlock();
     std::vector<float> buffer (tone);
-    for (auto _ : state)
+    timeBlocks (state, [&]
     {
         buffer = tone;
         model->process (buffer.data(), buffer.data(), blockSize);
         benchmark::DoNotOptimize (buffer.data());
-    }
-    state.SetItemsProcessed (state.iterations() * blockSize);
+    });
 }
 
 void ScalarReference (benchmark::State& state)
@@ -128,29 +191,54 @@ void ScalarReference (benchmark::State& state)
     ScalarLstm lstm;
     const auto tone = toneBlock();
     std::vector<float> buffer (tone);
-    for (auto _ : state)
+    timeBlocks (state, [&]
     {
         for (int n = 0; n < blockSize; ++n)
             buffer[static_cast<size_t> (n)] = lstm.step (tone[static_cast<size_t> (n)]);
         benchmark::DoNotOptimize (buffer.data());
-    }
-    state.SetItemsProcessed (state.iterations() * blockSize);
+    });
+}
+
+void ArithmeticFloor (benchmark::State& state)
+{
+    auto model = engineModel();
+    for (int j = 0; j < lstmUnits; ++j)
+        model->network1.lstm.h[j] = 0.5f * std::sin (float (j));
+    const auto tone = toneBlock();
+    std::vector<float> buffer (tone.size());
+    timeBlocks (state, [&]
+    {
+        arithmeticFloor (model->network1.lstm, model->network1.dense, tone.data(), buffer.data(), blockSize);
+        benchmark::DoNotOptimize (buffer.data());
+    });
 }
 
 BENCHMARK (EngineProcess)->MinTime (1.0);
 BENCHMARK (ScalarReference)->MinTime (1.0);
+BENCHMARK (ArithmeticFloor)->MinTime (1.0);
 
 class RatioReporter : public benchmark::ConsoleReporter
 {
 public:
+    struct Figures
+    {
+        double mean = 0.0, best = 0.0;
+    };
+
     void ReportRuns (const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns (runs);
         for (const auto& run : runs)
-            nsPerSample[run.run_name.function_name] = run.GetAdjustedRealTime() / double (blockSize);
+        {
+            auto& figures = results[run.run_name.function_name];
+            figures.mean = run.GetAdjustedRealTime() / double (blockSize);
+            const auto best = run.counters.find ("best_ns_per_sample");
+            if (best != run.counters.end())
+                figures.best = best->second.value;
+        }
     }
 
-    std::map<std::string, double> nsPerSample;
+    std::map<std::string, Figures> results;
 };
 } // namespace
 
@@ -161,17 +249,21 @@ int main (int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks (&reporter);
     benchmark::Shutdown();
 
-    const auto engine = reporter.nsPerSample.find ("EngineProcess");
-    const auto scalar = reporter.nsPerSample.find ("ScalarReference");
-    if (engine == reporter.nsPerSample.end() || scalar == reporter.nsPerSample.end())
+    const auto& r = reporter.results;
+    const auto engine = r.find ("EngineProcess"), scalar = r.find ("ScalarReference"), floor = r.find ("ArithmeticFloor");
+    if (engine == r.end() || scalar == r.end() || floor == r.end())
         return 0;
 
-    // 1,650 cycles at the machine's nominal 2.0 GHz.
-    constexpr double floorNs = 825.0;
-    std::printf ("\nnetwork step, ns per sample:\n");
-    std::printf ("  engine (SSE, approximations)  %8.1f\n", engine->second);
-    std::printf ("  scalar reference (expf/tanhf) %8.1f\n", scalar->second);
-    std::printf ("  scalar / engine               %8.2fx\n", scalar->second / engine->second);
-    std::printf ("  engine / arithmetic floor     %8.2fx   (floor %.0f ns at 2.0 GHz, goal 1.25x)\n", engine->second / floorNs, floorNs);
+    constexpr double nominalFloorNs = 825.0; // 1,650 cycles at 2.0 GHz
+    const auto& e = engine->second;
+    const auto& s = scalar->second;
+    const auto& f = floor->second;
+    std::printf ("\nnetwork step, ns per sample            mean     best block\n");
+    std::printf ("  engine (SSE, approximations)      %8.1f   %8.1f\n", e.mean, e.best);
+    std::printf ("  scalar reference (expf/tanhf)     %8.1f   %8.1f\n", s.mean, s.best);
+    std::printf ("  arithmetic floor, measured        %8.1f   %8.1f\n", f.mean, f.best);
+    std::printf ("  scalar / engine                   %8.2fx  %8.2fx\n", s.mean / e.mean, s.best / e.best);
+    std::printf ("  engine / measured floor           %8.2fx  %8.2fx   (goal 1.25x)\n", e.mean / f.mean, e.best / f.best);
+    std::printf ("  engine / nominal floor            %8.2fx  %8.2fx   (%.0f ns: 1,650 cycles at 2.0 GHz)\n", e.mean / nominalFloorNs, e.best / nominalFloorNs, nominalFloorNs);
     return 0;
 }
