@@ -7,9 +7,9 @@
 //   nominal 2.0 GHz).
 //
 // The machines are shared and a busy neighbour on the same core halves the vector
-// throughput, so besides Google Benchmark's mean each case reports its best block: the
-// fastest 512-sample block seen, the speed on an undisturbed core. Compare ratios within
-// one run, and repeat runs.
+// throughput, so the cases take turns block by block and each reports, besides its mean,
+// its best block: the fastest 512-sample block seen, the speed on an undisturbed core.
+// Compare ratios within one run, and repeat runs.
 //
 // The activations add arithmetic of their own on the same two ports (the step's 200
 // activation evaluations, its biases and cell update come to about 4,350 vector
@@ -25,10 +25,8 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
-#include <map>
 #include <memory>
 #include <random>
-#include <string>
 #include <vector>
 
 #include <xmmintrin.h>
@@ -157,113 +155,95 @@ void arithmeticFloor (const LstmLayer<1>& layer, const DenseLayer& dense, const 
     }
 }
 
-// Times every block and keeps the fastest as a counter, in ns per sample.
-template <typename ProcessBlock>
-void timeBlocks (benchmark::State& state, ProcessBlock processBlock)
+// Mean and fastest block of one case, in ns per sample.
+struct BlockTimes
 {
-    double best = std::numeric_limits<double>::infinity();
-    for (auto _ : state)
+    double total = 0.0, best = std::numeric_limits<double>::infinity();
+    int blocks = 0;
+
+    template <typename ProcessBlock>
+    void time (ProcessBlock processBlock)
     {
         const auto start = std::chrono::steady_clock::now();
         processBlock();
-        const auto end = std::chrono::steady_clock::now();
-        best = std::min (best, std::chrono::duration<double, std::nano> (end - start).count());
+        const double ns = std::chrono::duration<double, std::nano> (std::chrono::steady_clock::now() - start).count();
+        total += ns;
+        best = std::min (best, ns);
+        ++blocks;
     }
-    state.SetItemsProcessed (state.iterations() * blockSize);
-    state.counters["best_ns_per_sample"] = best / blockSize;
-}
 
-void EngineProcess (benchmark::State& state)
+    double meanPerSample() const { return total / blocks / blockSize; }
+    double bestPerSample() const { return best / blockSize; }
+};
+
+BlockTimes engineTimes, scalarTimes, floorTimes;
+
+// The three cases take turns block by block, so that all of them meet the same
+// neighbours; the scalar step is slow and runs one block per turn against eight.
+void AlternatingBlocks (benchmark::State& state)
 {
     auto model = engineModel();
-    const auto tone = toneBlock();
-    std::vector<float> buffer (tone);
-    timeBlocks (state, [&]
-    {
-        buffer = tone;
-        model->process (buffer.data(), buffer.data(), blockSize);
-        benchmark::DoNotOptimize (buffer.data());
-    });
-}
-
-void ScalarReference (benchmark::State& state)
-{
-    ScalarLstm lstm;
-    const auto tone = toneBlock();
-    std::vector<float> buffer (tone);
-    timeBlocks (state, [&]
-    {
-        for (int n = 0; n < blockSize; ++n)
-            buffer[static_cast<size_t> (n)] = lstm.step (tone[static_cast<size_t> (n)]);
-        benchmark::DoNotOptimize (buffer.data());
-    });
-}
-
-void ArithmeticFloor (benchmark::State& state)
-{
-    auto model = engineModel();
+    auto floorModel = engineModel();
     for (int j = 0; j < lstmUnits; ++j)
-        model->network1.lstm.h[j] = 0.5f * std::sin (float (j));
+        floorModel->network1.lstm.h[j] = 0.5f * std::sin (float (j));
+    ScalarLstm scalar;
     const auto tone = toneBlock();
     std::vector<float> buffer (tone.size());
-    timeBlocks (state, [&]
+
+    for (auto _ : state)
     {
-        arithmeticFloor (model->network1.lstm, model->network1.dense, tone.data(), buffer.data(), blockSize);
-        benchmark::DoNotOptimize (buffer.data());
-    });
+        for (int turn = 0; turn < 8; ++turn)
+        {
+            engineTimes.time ([&]
+            {
+                model->process (tone.data(), buffer.data(), blockSize);
+                benchmark::DoNotOptimize (buffer.data());
+            });
+            floorTimes.time ([&]
+            {
+                arithmeticFloor (floorModel->network1.lstm, floorModel->network1.dense, tone.data(), buffer.data(), blockSize);
+                benchmark::DoNotOptimize (buffer.data());
+            });
+        }
+        scalarTimes.time ([&]
+        {
+            for (int n = 0; n < blockSize; ++n)
+                buffer[static_cast<size_t> (n)] = scalar.step (tone[static_cast<size_t> (n)]);
+            benchmark::DoNotOptimize (buffer.data());
+        });
+    }
+    state.counters["engine_best_ns"] = engineTimes.bestPerSample();
+    state.counters["floor_best_ns"] = floorTimes.bestPerSample();
+    state.counters["scalar_best_ns"] = scalarTimes.bestPerSample();
 }
 
-BENCHMARK (EngineProcess)->MinTime (1.0);
-BENCHMARK (ScalarReference)->MinTime (1.0);
-BENCHMARK (ArithmeticFloor)->MinTime (1.0);
-
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    struct Figures
-    {
-        double mean = 0.0, best = 0.0;
-    };
-
-    void ReportRuns (const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns (runs);
-        for (const auto& run : runs)
-        {
-            auto& figures = results[run.run_name.function_name];
-            figures.mean = run.GetAdjustedRealTime() / double (blockSize);
-            const auto best = run.counters.find ("best_ns_per_sample");
-            if (best != run.counters.end())
-                figures.best = best->second.value;
-        }
-    }
-
-    std::map<std::string, Figures> results;
-};
+BENCHMARK (AlternatingBlocks)->MinTime (3.0)->Unit (benchmark::kMillisecond);
 } // namespace
 
 int main (int argc, char** argv)
 {
     benchmark::Initialize (&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks (&reporter);
+    benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-
-    const auto& r = reporter.results;
-    const auto engine = r.find ("EngineProcess"), scalar = r.find ("ScalarReference"), floor = r.find ("ArithmeticFloor");
-    if (engine == r.end() || scalar == r.end() || floor == r.end())
+    if (engineTimes.blocks == 0 || scalarTimes.blocks == 0 || floorTimes.blocks == 0)
         return 0;
 
-    constexpr double nominalFloorNs = 825.0; // 1,650 cycles at 2.0 GHz
-    const auto& e = engine->second;
-    const auto& s = scalar->second;
-    const auto& f = floor->second;
+    constexpr double nominalFloorNs = 825.0;
+    const auto row = [] (const char* name, const BlockTimes& t)
+    { std::printf ("  %-33s %8.1f   %8.1f\n", name, t.meanPerSample(), t.bestPerSample()); };
+    const auto ratio = [] (const char* name, double mean, double best, const char* note)
+    { std::printf ("  %-33s %8.2fx  %8.2fx%s%s\n", name, mean, best, *note != 0 ? "   " : "", note); };
+    const auto& e = engineTimes;
+    const auto& s = scalarTimes;
+    const auto& f = floorTimes;
+
     std::printf ("\nnetwork step, ns per sample            mean     best block\n");
-    std::printf ("  engine (SSE, approximations)      %8.1f   %8.1f\n", e.mean, e.best);
-    std::printf ("  scalar reference (expf/tanhf)     %8.1f   %8.1f\n", s.mean, s.best);
-    std::printf ("  arithmetic floor, measured        %8.1f   %8.1f\n", f.mean, f.best);
-    std::printf ("  scalar / engine                   %8.2fx  %8.2fx\n", s.mean / e.mean, s.best / e.best);
-    std::printf ("  engine / measured floor           %8.2fx  %8.2fx   (goal 1.25x)\n", e.mean / f.mean, e.best / f.best);
-    std::printf ("  engine / nominal floor            %8.2fx  %8.2fx   (%.0f ns: 1,650 cycles at 2.0 GHz)\n", e.mean / nominalFloorNs, e.best / nominalFloorNs, nominalFloorNs);
+    row ("engine (SSE, approximations)", e);
+    row ("scalar reference (expf/tanhf)", s);
+    row ("arithmetic floor, measured", f);
+    ratio ("scalar / engine", s.meanPerSample() / e.meanPerSample(), s.bestPerSample() / e.bestPerSample(), "");
+    ratio ("engine / measured floor", e.meanPerSample() / f.meanPerSample(), e.bestPerSample() / f.bestPerSample(), "(goal 1.25x)");
+    ratio ("engine / nominal floor", e.meanPerSample() / nominalFloorNs, e.bestPerSample() / nominalFloorNs,
+           "(825 ns: 1,650 cycles at the nominal 2.0 GHz; an undisturbed core runs faster)");
     return 0;
 }
