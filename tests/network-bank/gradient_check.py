@@ -7,7 +7,8 @@ precision, for the trainer's gradient test.
 case.json: "params" (the trainer's flat layout: 160 input weights, 160 x 40 recurrent
 weights, 160 biases, all with gate rows i, f, g, o; 40 dense weights; the dense bias),
 "inputs" and "targets" (lists of equally long sequences), "window", "warmup", and the
-loss constants. The LSTM uses the engine's sigmoid and tanh approximations (with an exact
+loss constants. Items with an odd index leave their first "warmup" steps out of the loss;
+the others count from their first step. The LSTM uses the engine's sigmoid and tanh approximations (with an exact
 square root). The sequences run window by window with the state carried across windows
 and detached, as truncated backpropagation does; the result holds the mean window loss
 and the sum of the windows' gradients.
@@ -67,9 +68,10 @@ def main():
     total_gradient = torch.zeros_like(flat)
     losses = []
 
+    warmups = torch.tensor([warmup if item % 2 == 1 else 0 for item in range(items)])
+
     for start in range(0, length, window):
         steps = min(window, length - start)
-        masked = min(max(warmup - start, 0), steps)
         h = h.detach()
         c = c.detach()
         outputs = []
@@ -91,13 +93,13 @@ def main():
         p = target - emphasis * before_target
         previous_error = d[:, -1].detach()
         previous_target = target[:, -1]
-        if masked == steps:
-            continue
-        e, p, dm, tm = e[:, masked:], p[:, masked:], d[:, masked:], target[:, masked:]
-        m = steps - masked
-        esr = (e * e).sum(dim=1) / ((p * p).sum(dim=1) + eps * m)
-        dc = (dm.sum(dim=1) / m) ** 2 / ((tm * tm).sum(dim=1) / m + eps)
-        loss = (esr_weight * esr + dc_weight * dc).mean()
+
+        counted = (torch.arange(start, start + steps)[None, :] >= warmups[:, None]).to(torch.float64)
+        m = counted.sum(dim=1)
+        safe = torch.clamp(m, min=1.0)
+        esr = (counted * e * e).sum(dim=1) / ((counted * p * p).sum(dim=1) + eps * safe)
+        dc = ((counted * d).sum(dim=1) / safe) ** 2 / ((counted * target * target).sum(dim=1) / safe + eps)
+        loss = torch.where(m > 0, esr_weight * esr + dc_weight * dc, torch.zeros(items)).mean()
         gradient, = torch.autograd.grad(loss, flat)
         total_gradient += gradient
         losses.append(loss.item())

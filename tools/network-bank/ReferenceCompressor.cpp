@@ -24,8 +24,11 @@ double staticGainReductionDb (double levelDb, double ratio) noexcept
 
 double colourCurve (double u) noexcept
 {
-    const double rest = std::tanh (colourDrive * colourOffset);
-    return (std::tanh (colourDrive * (u + colourOffset)) - rest) / (colourDrive * (1.0 - rest * rest));
+    // The bent part grows like u^2 and u^3 for small u and like a constant and u for
+    // large u: transients far above the level get a bounded even bump and at most
+    // odd / softness less gain, never a hard clip.
+    const double u2 = u * u;
+    return u + (colourEven * u2 - colourOdd * u2 * u) / (1.0 + colourSoftness * u2);
 }
 } // namespace reference
 

@@ -23,9 +23,11 @@ constexpr double thresholdDb = -40.0;
 constexpr double kneeWidthDb = 8.0;
 constexpr double levelFloorDb = -120.0; // instantaneous level of a silent sample
 
-// Colour: an offset tanh on the output divided by its own level.
-constexpr double colourDrive = 0.1;
-constexpr double colourOffset = 2.0;
+// Colour: s(u) = u + (even u^2 - odd u^3) / (1 + softness u^2) on the output divided by
+// its own level.
+constexpr double colourEven = 0.02;
+constexpr double colourOdd = 0.01;
+constexpr double colourSoftness = 0.1;
 
 // Gain reduction in dB (x_G - y_G, never negative) of the soft-knee gain computer.
 double staticGainReductionDb (double levelDb, double ratio) noexcept;

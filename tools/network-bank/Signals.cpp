@@ -262,17 +262,19 @@ std::vector<float> makeTrainingSignal (double sampleRate, int numSamples, std::u
         std::vector<double> scene (static_cast<size_t> (length), 0.0);
         Buffer out { scene, sampleRate };
 
+        // Level steps of steady tones teach the static curve and the release; they get the
+        // largest share.
         const double pick = random.uniform();
-        const bool absoluteLevels = pick >= 0.65 && pick < 0.85;
-        if (pick < 0.2)
+        const bool absoluteLevels = pick >= 0.58 && pick < 0.9;
+        if (pick < 0.16)
             addDrums (out, 0, length, random);
-        else if (pick < 0.33)
+        else if (pick < 0.27)
             addBass (out, 0, length, random);
-        else if (pick < 0.46)
+        else if (pick < 0.38)
             addSustainedTones (out, 0, length, random);
-        else if (pick < 0.55)
+        else if (pick < 0.46)
             addNoiseBursts (out, 0, length, random);
-        else if (pick < 0.65)
+        else if (pick < 0.58)
         {
             addDrums (out, 0, length, random);
             addBass (out, 0, length, random);

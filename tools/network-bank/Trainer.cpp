@@ -34,6 +34,12 @@ std::unique_ptr<float, AlignedFree> alignedFloats (size_t count)
     return std::unique_ptr<float, AlignedFree> (p);
 }
 
+// Every sequence starts from rest, as the reference does and as the plug-in's networks do
+// after a reset. Half of them count from their first step, so that the network learns to
+// start from its cleared state; the other half leave a warm-up out of the loss, so that
+// the network is not held to anything before it has heard some of the material.
+int warmupOf (int item, int warmup) { return item % 2 == 1 ? warmup : 0; }
+
 void makeSequencePair (const NetworkSpec& spec, std::uint64_t seed, int length, std::vector<float>& input, std::vector<float>& target)
 {
     input = makeTrainingSignal (spec.sampleRate(), length, seed);
@@ -194,8 +200,8 @@ double Trainer::runSequences (const std::vector<std::vector<float>>& inputs, con
     for (int start = 0; start < length; start += window)
     {
         const int steps = std::min (window, length - start);
-        const int masked = std::clamp (warmup - start, 0, steps);
-        const bool wantGradient = (update || gradientOut != nullptr) && masked < steps;
+        // Even items count from their first step, so every window has a loss.
+        const bool wantGradient = update || gradientOut != nullptr;
 
         pool.parallelFor (chunkCount, [&] (int c)
         {
@@ -221,14 +227,12 @@ double Trainer::runSequences (const std::vector<std::vector<float>>& inputs, con
             args.target = tg;
             args.maxSteps = chunk.capacity;
             args.steps = steps;
-            args.maskedSteps = masked;
+            for (int lane = 0; lane < chunkLanes; ++lane)
+                args.maskedSteps[lane] = std::clamp (warmupOf (c * chunkLanes + lane, warmup) - start, 0, steps);
             args.lossScale = lossScale;
             args.gradient = wantGradient ? chunk.gradient.data() : nullptr;
             chunk.loss = kernel (args);
         });
-
-        if (masked == steps)
-            continue;
 
         double windowLoss = 0.0;
         for (int c = 0; c < chunkCount; ++c)

@@ -21,7 +21,7 @@ struct TrainingOptions
 {
     int batch = 40;                 // sequences per update, a multiple of 8
     int window = 2048;              // steps between updates
-    int warmup = 1024;              // leading steps of every sequence left out of the loss
+    int warmup = 1024;              // leading steps of every second sequence left out of the loss
     double sequenceSeconds = 10.0;  // several of the longest release times
     int validationSequences = 8;
     int epochs = 60;                // at most; every epoch draws fresh material

@@ -30,7 +30,7 @@ struct LossSettings
     float emphasis = 0.85f;
     float esrWeight = 0.75f;
     float dcWeight = 0.25f;
-    float epsilon = 1e-5f;
+    float epsilon = 1e-5f;  // per step: windows much quieter than -50 dBFS weigh less
 };
 
 struct KernelArgs
@@ -42,7 +42,7 @@ struct KernelArgs
     float* output = nullptr;         // steps x 8, or null
     int maxSteps = 0;                // the workspace's capacity in steps
     int steps = 0;                   // at most maxSteps
-    int maskedSteps = 0;             // leading steps left out of the loss (warm-up)
+    int maskedSteps[chunkLanes] {};  // each lane's leading steps left out of the loss (warm-up)
     float lossScale = 1.0f;          // weight of each lane's loss
     float* gradient = nullptr;       // parameter::count floats added to; null: no backward pass
     float* laneLoss = nullptr;       // 8 floats: each lane's unscaled loss, or null
@@ -50,14 +50,16 @@ struct KernelArgs
 };
 
 // Workspace layout, in floats: the packed recurrent weights, the loss carry, per-lane
-// gradient sums, d loss / d output per step, then one record per step (record 0 holds
+// gradient sums, a tile of recent steps for the recurrent gradients, d loss / d output
+// per step, then one record per step (record 0 holds
 // the state carried in from the previous window).
 namespace workspace
 {
 constexpr size_t packedRecurrent = 0;                       // 6400
 constexpr size_t carry = 6400;                              // previous error and target, 16
 constexpr size_t laneGradients = 6416;
-constexpr size_t stepGradients = laneGradients + size_t (parameter::count) * chunkLanes;
+constexpr size_t gradientTile = laneGradients + size_t (parameter::count) * chunkLanes; // 16 steps of dz and h
+constexpr size_t stepGradients = gradientTile + size_t (16 * 200) * chunkLanes;
 constexpr size_t records (int maxSteps) { return stepGradients + size_t (maxSteps) * chunkLanes; }
 constexpr size_t floats (int maxSteps) { return records (maxSteps) + size_t (maxSteps + 1) * size_t (482 * chunkLanes); }
 } // namespace workspace

@@ -111,6 +111,7 @@ struct Layout
     float* packedRecurrent;
     float* carry;
     v8* laneGradients;
+    v8* tile;
     v8* stepGradients;
     v8* records;
 };
@@ -119,6 +120,7 @@ Layout layoutOf (float* base, int maxSteps)
 {
     return { base + workspace::packedRecurrent, base + workspace::carry,
              reinterpret_cast<v8*> (base + workspace::laneGradients),
+             reinterpret_cast<v8*> (base + workspace::gradientTile),
              reinterpret_cast<v8*> (base + workspace::stepGradients),
              reinterpret_cast<v8*> (base + workspace::stepGradients + size_t (maxSteps) * 8) };
 }
@@ -182,16 +184,23 @@ void forwardStep (const float* params, const float* packed, const v8* previous, 
 }
 
 // Loss of the window per lane, and d loss / d output of every step into the layout's
-// step gradients (already scaled by lossScale).
+// step gradients (already scaled by lossScale). Each lane leaves its own number of
+// leading steps out (its warm-up).
 v8 windowLoss (const KernelArgs& args, const Layout& layout)
 {
     const LossSettings& loss = args.loss;
     v8* carry = reinterpret_cast<v8*> (layout.carry);
     v8 previousError = carry[0], previousTarget = carry[1];
     v8 sumError = splat (0.0f), sumTarget = splat (0.0f), sumDifference = splat (0.0f), sumSquare = splat (0.0f);
+    v8 counted = splat (0.0f);
     const v8 emphasis = splat (loss.emphasis);
+    const v8 zero = splat (0.0f), one = splat (1.0f);
     const int steps = args.steps;
-    const int counted = steps - (args.maskedSteps < steps ? args.maskedSteps : steps);
+
+    v8 firstCounted;
+    for (int lane = 0; lane < 8; ++lane)
+        firstCounted[lane] = float (args.maskedSteps[lane]);
+    auto countedAt = [&] (int t) { return splat (float (t)) >= firstCounted ? one : zero; };
 
     // First pass: the sums, with the emphasised error kept in the step gradients.
     for (int t = 0; t < steps; ++t)
@@ -202,47 +211,70 @@ v8 windowLoss (const KernelArgs& args, const Layout& layout)
         const v8 p = y - emphasis * previousTarget;
         previousError = d;
         previousTarget = y;
-        if (t < args.maskedSteps)
-        {
-            layout.stepGradients[t] = splat (0.0f);
-            continue;
-        }
-        sumError += e * e;
-        sumTarget += p * p;
-        sumDifference += d;
-        sumSquare += y * y;
+        const v8 m = countedAt (t);
+        sumError += m * e * e;
+        sumTarget += m * p * p;
+        sumDifference += m * d;
+        sumSquare += m * y * y;
+        counted += m;
         layout.stepGradients[t] = e;
     }
     carry[0] = previousError;
     carry[1] = previousTarget;
 
-    if (counted == 0)
-        return splat (0.0f);
-
-    const v8 m = splat (float (counted));
+    const v8 anyCounted = counted > zero ? one : zero;
+    const v8 m = counted > zero ? counted : one;
     const v8 esrDenominator = sumTarget + splat (loss.epsilon) * m;
     const v8 meanDifference = sumDifference / m;
     const v8 dcDenominator = sumSquare / m + splat (loss.epsilon);
-    const v8 laneLoss = splat (loss.esrWeight) * (sumError / esrDenominator)
-                        + splat (loss.dcWeight) * (meanDifference * meanDifference / dcDenominator);
+    const v8 laneLoss = anyCounted * (splat (loss.esrWeight) * (sumError / esrDenominator)
+                                      + splat (loss.dcWeight) * (meanDifference * meanDifference / dcDenominator));
 
     if (args.gradient != nullptr)
     {
-        const v8 scale = splat (args.lossScale);
+        const v8 scale = splat (args.lossScale) * anyCounted;
         const v8 esrFactor = scale * splat (2.0f * loss.esrWeight) / esrDenominator;
         const v8 dcTerm = scale * splat (2.0f * loss.dcWeight) * meanDifference / (m * dcDenominator);
-        v8 nextError = splat (0.0f); // the next window's first error is a constant here
-        for (int t = steps - 1; t >= args.maskedSteps; --t)
+        // The next window's first error is a constant here; a warm-up step still enters
+        // the first counted error through the emphasis.
+        v8 nextError = zero;
+        for (int t = steps - 1; t >= 0; --t)
         {
-            const v8 e = layout.stepGradients[t];
-            layout.stepGradients[t] = esrFactor * (e - emphasis * nextError) + dcTerm;
+            const v8 mt = countedAt (t);
+            const v8 e = mt * layout.stepGradients[t];
+            layout.stepGradients[t] = esrFactor * (e - emphasis * nextError) + mt * dcTerm;
             nextError = e;
         }
-        // The last warm-up step still enters the first counted error through the emphasis.
-        if (args.maskedSteps > 0)
-            layout.stepGradients[args.maskedSteps - 1] = esrFactor * (splat (0.0f) - emphasis * nextError);
     }
     return laneLoss;
+}
+
+constexpr int tileSteps = 16;
+
+// Recurrent weight gradients: the sum over a tile of steps of dz_t (x) h_(t-1), the tile
+// held compactly (dz rows, then h) so that it stays in cache.
+void accumulateRecurrent (v8* gRecurrent, const v8* tile, int count)
+{
+    for (int row = 0; row < rows; row += 2)
+    {
+        for (int k = 0; k < units; k += 4)
+        {
+            v8* a0 = gRecurrent + row * units + k;
+            v8* a1 = a0 + units;
+            v8 a00 = a0[0], a01 = a0[1], a02 = a0[2], a03 = a0[3];
+            v8 a10 = a1[0], a11 = a1[1], a12 = a1[2], a13 = a1[3];
+            for (int s = 0; s < count; ++s)
+            {
+                const v8* dz = tile + s * 200;
+                const v8* h = dz + rows + k;
+                const v8 d0 = dz[row], d1 = dz[row + 1];
+                a00 += d0 * h[0]; a01 += d0 * h[1]; a02 += d0 * h[2]; a03 += d0 * h[3];
+                a10 += d1 * h[0]; a11 += d1 * h[1]; a12 += d1 * h[2]; a13 += d1 * h[3];
+            }
+            a0[0] = a00; a0[1] = a01; a0[2] = a02; a0[3] = a03;
+            a1[0] = a10; a1[1] = a11; a1[2] = a12; a1[3] = a13;
+        }
+    }
 }
 
 void backward (const KernelArgs& args, const Layout& layout)
@@ -252,6 +284,7 @@ void backward (const KernelArgs& args, const Layout& layout)
     const float* dense = params + parameter::denseWeights;
     v8* g = layout.laneGradients;
     v8* gInput = g + parameter::inputWeights;
+    v8* gRecurrent = g + parameter::recurrentWeights;
     v8* gBias = g + parameter::bias;
     v8* gDense = g + parameter::denseWeights;
     v8* gDenseBias = g + parameter::denseBias;
@@ -260,12 +293,14 @@ void backward (const KernelArgs& args, const Layout& layout)
     for (int j = 0; j < units; ++j)
         dh[j] = dc[j] = splat (0.0f);
 
+    int tileCount = 0;
     for (int t = args.steps; t >= 1; --t)
     {
         v8* current = layout.records + t * recordVectors;
         const v8* previous = current - recordVectors;
         const v8 dy = layout.stepGradients[t - 1];
         const v8 x = current[rX];
+        v8* dz = layout.tile + tileCount * 200;
 
         *gDenseBias += dy;
         for (int j = 0; j < units; ++j)
@@ -278,22 +313,18 @@ void backward (const KernelArgs& args, const Layout& layout)
             const v8 gg = current[rAct + 2 * units + j], o = current[rAct + 3 * units + j];
             const v8 dcj = dc[j] + dhj * o * current[rDTanhC + j];
 
-            const v8 dzI = dcj * gg * current[rDact + j];
-            const v8 dzF = dcj * previous[rC + j] * current[rDact + units + j];
-            const v8 dzG = dcj * i * current[rDact + 2 * units + j];
-            const v8 dzO = dhj * current[rTanhC + j] * current[rDact + 3 * units + j];
-            current[rDact + j] = dzI;
-            current[rDact + units + j] = dzF;
-            current[rDact + 2 * units + j] = dzG;
-            current[rDact + 3 * units + j] = dzO;
+            dz[j] = dcj * gg * current[rDact + j];
+            dz[units + j] = dcj * previous[rC + j] * current[rDact + units + j];
+            dz[2 * units + j] = dcj * i * current[rDact + 2 * units + j];
+            dz[3 * units + j] = dhj * current[rTanhC + j] * current[rDact + 3 * units + j];
+            dz[rows + j] = previous[rH + j];
             dc[j] = dcj * f;
         }
 
         for (int row = 0; row < rows; ++row)
         {
-            const v8 dz = current[rDact + row];
-            gInput[row] += dz * x;
-            gBias[row] += dz;
+            gInput[row] += dz[row] * x;
+            gBias[row] += dz[row];
         }
 
         // dh of the previous step: U^T dz.
@@ -304,46 +335,19 @@ void backward (const KernelArgs& args, const Layout& layout)
                 sum[j] = splat (0.0f);
             for (int row = 0; row < rows; ++row)
             {
-                const v8 dz = current[rDact + row];
+                const v8 d = dz[row];
                 const float* w = u + row * units + kb * 8;
                 for (int j = 0; j < 8; ++j)
-                    sum[j] += splat (w[j]) * dz;
+                    sum[j] += splat (w[j]) * d;
             }
             for (int j = 0; j < 8; ++j)
                 dh[kb * 8 + j] = sum[j];
         }
-    }
 
-    // Recurrent weight gradients: sum over the window of dz_t (x) h_(t-1), in tiles of steps
-    // small enough to stay in cache.
-    v8* gRecurrent = g + parameter::recurrentWeights;
-    constexpr int tile = 16;
-    for (int t0 = 1; t0 <= args.steps; t0 += tile)
-    {
-        const int t1 = t0 + tile <= args.steps + 1 ? t0 + tile : args.steps + 1;
-        for (int row = 0; row < rows; row += 2)
+        if (++tileCount == tileSteps || t == 1)
         {
-            for (int k = 0; k < units; k += 4)
-            {
-                v8 a00 = gRecurrent[row * units + k], a01 = gRecurrent[row * units + k + 1];
-                v8 a02 = gRecurrent[row * units + k + 2], a03 = gRecurrent[row * units + k + 3];
-                v8 a10 = gRecurrent[(row + 1) * units + k], a11 = gRecurrent[(row + 1) * units + k + 1];
-                v8 a12 = gRecurrent[(row + 1) * units + k + 2], a13 = gRecurrent[(row + 1) * units + k + 3];
-                for (int t = t0; t < t1; ++t)
-                {
-                    const v8* current = layout.records + t * recordVectors;
-                    const v8* previous = current - recordVectors;
-                    const v8 d0 = current[rDact + row], d1 = current[rDact + row + 1];
-                    const v8 h0 = previous[rH + k], h1 = previous[rH + k + 1];
-                    const v8 h2 = previous[rH + k + 2], h3 = previous[rH + k + 3];
-                    a00 += d0 * h0; a01 += d0 * h1; a02 += d0 * h2; a03 += d0 * h3;
-                    a10 += d1 * h0; a11 += d1 * h1; a12 += d1 * h2; a13 += d1 * h3;
-                }
-                gRecurrent[row * units + k] = a00; gRecurrent[row * units + k + 1] = a01;
-                gRecurrent[row * units + k + 2] = a02; gRecurrent[row * units + k + 3] = a03;
-                gRecurrent[(row + 1) * units + k] = a10; gRecurrent[(row + 1) * units + k + 1] = a11;
-                gRecurrent[(row + 1) * units + k + 2] = a12; gRecurrent[(row + 1) * units + k + 3] = a13;
-            }
+            accumulateRecurrent (gRecurrent, layout.tile, tileCount);
+            tileCount = 0;
         }
     }
 }
@@ -373,7 +377,10 @@ double runWindow (const KernelArgs& args)
             __builtin_memcpy (args.laneLoss, &laneLoss, sizeof (v8));
         total = double (laneSum (laneLoss * splat (args.lossScale)));
 
-        if (args.gradient != nullptr && args.maskedSteps < args.steps)
+        bool anyCounted = false;
+        for (int lane = 0; lane < 8; ++lane)
+            anyCounted = anyCounted || args.maskedSteps[lane] < args.steps;
+        if (args.gradient != nullptr && anyCounted)
         {
             for (int p = 0; p < parameter::count; ++p)
                 layout.laneGradients[p] = splat (0.0f);
