@@ -26,13 +26,6 @@ constexpr float tanhQ3 = 0.00024315329f;
 constexpr float sigmoidLimit = 3000.0f;
 constexpr float tanhLimit = 1500.0f;
 
-inline __m128 clampSum (__m128 z, float limit) noexcept
-{
-    // minps/maxps return their second operand when either is NaN, so z goes second.
-    const __m128 upper = _mm_min_ps (_mm_set1_ps (limit), z);
-    return _mm_max_ps (_mm_set1_ps (-limit), upper);
-}
-
 // The constants of both curves as four-lane rows; index 0 is the sigmoid, 1 the tanh.
 struct alignas (16) Constants
 {
@@ -63,6 +56,8 @@ inline void evaluate (__m128 (&z)[M], const Constants& k = constants) noexcept
     constexpr int curve = Tanh ? 1 : 0;
     const auto row = [] (const float (&values)[4]) { return _mm_load_ps (values); };
 
+    // The sum clamped to the limits; minps/maxps return their second operand when either
+    // is NaN, so z goes second.
     for (int m = 0; m < M; ++m)
         z[m] = _mm_max_ps (row (k.negativeLimit[curve]), _mm_min_ps (row (k.limit[curve]), z[m]));
 
