@@ -10,38 +10,53 @@
 
 namespace
 {
-// Levels in dB as linear gains: 10^(0.05 dB), and 0 at or below -100 dB.
-float trimGain (float decibels) noexcept
-{
-    return decibels > -100.0f ? std::pow (10.0f, 0.05f * decibels) : 0.0f;
-}
-
-bool isOn (const std::atomic<float>* value) noexcept
-{
-    return value != nullptr && value->load() != 0.0f;
-}
-
 float valueOf (const std::atomic<float>* value) noexcept
 {
     return value != nullptr ? value->load() : 0.0f;
 }
 
-// Non-finite samples from upstream would poison the networks, filters and smoothers
-// until the next preparation; they count as silence.
-void silenceNonFiniteSamples (juce::AudioBuffer<float>& buffer) noexcept
+// A host can hand a parameter a value that is not a number; the block then uses the
+// parameter's default rather than let it into the filters and the networks' state.
+float finiteValueOf (const std::atomic<float>* value, float fallback) noexcept
 {
+    const float v = valueOf (value);
+    return std::isfinite (v) ? v : fallback;
+}
+
+bool isOn (const std::atomic<float>* value, bool fallback) noexcept
+{
+    return finiteValueOf (value, fallback ? 1.0f : 0.0f) != 0.0f;
+}
+
+// Samples beyond any real signal (+180 dBFS) or not finite at all would poison the
+// networks, filters, smoothers and the make-up tracker; they count as silence.
+void silenceUnusableSamples (juce::AudioBuffer<float>& buffer) noexcept
+{
+    constexpr float limit = 1.0e9f;
     for (int c = 0; c < buffer.getNumChannels(); ++c)
     {
         auto* samples = buffer.getWritePointer (c);
         for (int n = 0; n < buffer.getNumSamples(); ++n)
-            if (! std::isfinite (samples[n]))
+            if (! (std::abs (samples[n]) <= limit))
                 samples[n] = 0.0f;
     }
 }
 
-// The equaliser's and the fixed filters' frequencies must stay below half the sample
-// rate, where the trapezoidal and bilinear designs turn unstable. At the usual rates
-// every knob position is far below this limit.
+// juce::dsp::Gain keeps a ramp's gains on the stack for the whole block; long blocks go
+// through it in pieces, with the same result.
+void processGain (juce::dsp::Gain<float>& gain, juce::dsp::AudioBlock<float> block) noexcept
+{
+    constexpr size_t piece = 4096;
+    for (size_t start = 0; start < block.getNumSamples(); start += piece)
+    {
+        auto part = block.getSubBlock (start, std::min (piece, block.getNumSamples() - start));
+        gain.process (juce::dsp::ProcessContextReplacing<float> (part));
+    }
+}
+
+// The equaliser's frequencies must stay below half the sample rate, where the
+// trapezoidal designs turn unstable. At the usual rates every knob position is far
+// below this limit.
 float belowNyquist (float frequency, double sampleRate) noexcept
 {
     return std::min (frequency, static_cast<float> (0.49 * sampleRate));
@@ -84,6 +99,9 @@ GuipluginAudioProcessor::GuipluginAudioProcessor()
     autoGainValue = pointer ("AGButton");
     prePostValue = pointer ("PREPOSTButton");
     hammerModeValue = pointer ("HModeButton");
+
+    // Read now, while every parameter holds its default.
+    parameterDefaults = loadParameters();
 }
 
 GuipluginAudioProcessor::~GuipluginAudioProcessor() = default;
@@ -141,7 +159,7 @@ juce::File GuipluginAudioProcessor::getPresetFolder()
     struct stat info;
     const auto path = documents.getFullPathName();
     if (::stat (path.toRawUTF8(), &info) == 0 && (info.st_mode & S_IWUSR) == 0)
-        ::chmod (path.toRawUTF8(), info.st_mode | S_IWUSR);
+        ::chmod (path.toRawUTF8(), (info.st_mode & 07777) | S_IWUSR);
 
     return documents.getChildFile ("Halvorn/Presets/VESMOR/");
 }
@@ -256,10 +274,10 @@ void GuipluginAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBl
     lastReductionTarget = 1.0f;
 
     // 3 and 4. The first network pair.
-    const bool ultraMode = isOn (ultraValue);
+    const bool ultraMode = isOn (ultraValue, parameterDefaults.ultra);
     const int base = familyBase (sampleRate, ultraMode);
-    const int slot = base < 0 ? -1 : slotInFamily (static_cast<float> (static_cast<int> (valueOf (ratioValue))),
-                                                   static_cast<float> (static_cast<int> (valueOf (decayValue))));
+    const int slot = base < 0 ? -1 : slotInFamily (static_cast<float> (static_cast<int> (finiteValueOf (ratioValue, parameterDefaults.ratio))),
+                                                   static_cast<float> (static_cast<int> (finiteValueOf (decayValue, parameterDefaults.decay))));
     if (slot >= 0)
     {
         choosePair (base + slot);
@@ -333,7 +351,6 @@ void GuipluginAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBl
     setLatencySamples (latency);
     mainLatencyDelay.prepare (blockChannels, latency);
     dryLatencyDelay.prepare (static_cast<int> (channels), latency);
-    latencyDelayInUse = false;
     preparedBlockSize = samplesPerBlock;
 
     // 13. Shelf smoothers: half-second ramps from where they stand.
@@ -370,35 +387,36 @@ void GuipluginAudioProcessor::releaseResources()
 //==============================================================================
 GuipluginAudioProcessor::BlockParameters GuipluginAudioProcessor::loadParameters() const noexcept
 {
+    const auto& d = parameterDefaults;
     BlockParameters p;
-    p.inputTrim = valueOf (inputTrimValue);
-    p.outputTrim = valueOf (outputTrimValue);
-    p.dryMix = valueOf (dryMixValue);
-    p.drive = valueOf (driveValue);
-    p.outputLevel = valueOf (outputLevelValue);
-    p.ratio = valueOf (ratioValue);
-    p.decay = valueOf (decayValue);
-    p.lowPass = valueOf (lowPassValue);
-    p.highPass = valueOf (highPassValue);
-    p.lowShelfGain = valueOf (lowShelfGainValue);
-    p.highShelfGain = valueOf (highShelfGainValue);
-    p.lowShelfFrequency = valueOf (lowShelfFrequencyValue);
-    p.highShelfFrequency = valueOf (highShelfFrequencyValue);
-    p.power = isOn (powerValue);
-    p.ultra = isOn (ultraValue);
-    p.lowShelfOn = isOn (lowShelfSwitchValue);
-    p.highShelfOn = isOn (highShelfSwitchValue);
-    p.attack = isOn (attackValue);
-    p.autoGain = isOn (autoGainValue);
-    p.prePost = isOn (prePostValue);
-    p.hammerMode = isOn (hammerModeValue);
+    p.inputTrim = finiteValueOf (inputTrimValue, d.inputTrim);
+    p.outputTrim = finiteValueOf (outputTrimValue, d.outputTrim);
+    p.dryMix = finiteValueOf (dryMixValue, d.dryMix);
+    p.drive = finiteValueOf (driveValue, d.drive);
+    p.outputLevel = finiteValueOf (outputLevelValue, d.outputLevel);
+    p.ratio = finiteValueOf (ratioValue, d.ratio);
+    p.decay = finiteValueOf (decayValue, d.decay);
+    p.lowPass = finiteValueOf (lowPassValue, d.lowPass);
+    p.highPass = finiteValueOf (highPassValue, d.highPass);
+    p.lowShelfGain = finiteValueOf (lowShelfGainValue, d.lowShelfGain);
+    p.highShelfGain = finiteValueOf (highShelfGainValue, d.highShelfGain);
+    p.lowShelfFrequency = finiteValueOf (lowShelfFrequencyValue, d.lowShelfFrequency);
+    p.highShelfFrequency = finiteValueOf (highShelfFrequencyValue, d.highShelfFrequency);
+    p.power = isOn (powerValue, d.power);
+    p.ultra = isOn (ultraValue, d.ultra);
+    p.lowShelfOn = isOn (lowShelfSwitchValue, d.lowShelfOn);
+    p.highShelfOn = isOn (highShelfSwitchValue, d.highShelfOn);
+    p.attack = isOn (attackValue, d.attack);
+    p.autoGain = isOn (autoGainValue, d.autoGain);
+    p.prePost = isOn (prePostValue, d.prePost);
+    p.hammerMode = isOn (hammerModeValue, d.hammerMode);
     return p;
 }
 
 GuipluginAudioProcessor::BlockValues GuipluginAudioProcessor::deriveValues (const BlockParameters& p) noexcept
 {
     BlockValues v;
-    v.inputGain = trimGain (p.inputTrim);
+    v.inputGain = decibelsToGain (p.inputTrim);
     v.effectiveDrive = p.hammerMode ? p.drive + 0.5f : p.drive;
     gainReductionExponent = static_cast<float> ((static_cast<double> (p.drive) * 5.5 + static_cast<double> (v.inputGain)) * 0.2);
 
@@ -409,7 +427,7 @@ GuipluginAudioProcessor::BlockValues GuipluginAudioProcessor::deriveValues (cons
 
     v.wetGain = p.dryMix / 100.0f;
     v.dryGain = 1.0f - v.wetGain;
-    v.outputTrimGain = trimGain (p.outputTrim);
+    v.outputTrimGain = decibelsToGain (p.outputTrim);
     v.lowShelfGain = std::pow (10.0f, p.lowShelfGain / 20.0f);
     v.highShelfGain = std::pow (10.0f, p.highShelfGain / 20.0f);
     v.makeup = makeupConstants (p.ratio, p.decay, p.hammerMode);
@@ -426,8 +444,8 @@ void GuipluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
     if (numSamples == 0)
         return;
 
-    // Hosts that send a block longer than prepared get what the original host wrapper
-    // does: a new preparation with that length first.
+    // A block longer than prepared is preceded by a new preparation with its length, so
+    // that no buffer is outgrown.
     if (numSamples > preparedBlockSize)
         prepareToPlay (getSampleRate(), numSamples);
 
@@ -444,10 +462,11 @@ void GuipluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
         publishGainReduction();
         for (auto* level : { &leftMeterLevels[0], &leftMeterLevels[1], &rightMeterLevels[0], &rightMeterLevels[1] })
             level->exchange (0.0f);
+        passThroughAligned (buffer, p);
         return;
     }
 
-    silenceNonFiniteSamples (buffer);
+    silenceUnusableSamples (buffer);
     inputCopyBuffer.makeCopyOf (buffer, true);
 
     const auto v = deriveValues (p);
@@ -476,24 +495,41 @@ void GuipluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
     outputTrimGain.setGainLinear (v.outputTrimGain);
 
     {
-        juce::dsp::AudioBlock<float> main (buffer);
-        juce::dsp::AudioBlock<float> dry (dryBuffer);
-        juce::dsp::ProcessContextReplacing<float> mainContext (main);
-        juce::dsp::ProcessContextReplacing<float> dryContext (dry);
-
-        wetGain.process (mainContext);
-        outputLevelGain.process (mainContext);
-        makeupGain.process (mainContext);
-        dryGain.process (dryContext);
+        const juce::dsp::AudioBlock<float> main (buffer);
+        processGain (wetGain, main);
+        processGain (outputLevelGain, main);
+        processGain (makeupGain, main);
+        processGain (dryGain, juce::dsp::AudioBlock<float> (dryBuffer));
 
         const int length = std::min (numSamples, dryBuffer.getNumSamples());
         for (int c = 0; c < std::min (buffer.getNumChannels(), dryBuffer.getNumChannels()); ++c)
             juce::FloatVectorOperations::add (buffer.getWritePointer (c), dryBuffer.getReadPointer (c), length);
 
-        outputTrimGain.process (mainContext);
+        processGain (outputTrimGain, main);
     }
 
     updateMeters (buffer);
+}
+
+void GuipluginAudioProcessor::passThroughAligned (juce::AudioBuffer<float>& buffer, const BlockParameters& p) noexcept
+{
+    // The block passes unprocessed but as late as the reported latency says, and the
+    // processed path's delay takes what it would have been given, so that switching the
+    // power back on is seamless.
+    const float effectiveDrive = p.hammerMode ? p.drive + 0.5f : p.drive;
+    const juce::dsp::AudioBlock<float> block (buffer);
+    mainLatencyDelay.write (block, decibelsToGain (p.inputTrim) * effectiveDrive);
+    dryLatencyDelay.process (block);
+}
+
+void GuipluginAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    // With a latency reported, the host's bypass must carry the same delay.
+    for (int c = getTotalNumInputChannels(); c < getTotalNumOutputChannels(); ++c)
+        buffer.clear (c, 0, buffer.getNumSamples());
+
+    if (prepared)
+        passThroughAligned (buffer, loadParameters());
 }
 
 float GuipluginAudioProcessor::averageRms (const juce::AudioBuffer<float>& block) const noexcept
@@ -514,27 +550,22 @@ void GuipluginAudioProcessor::runNetworkStage (juce::AudioBuffer<float>& block, 
     juce::dsp::AudioBlock<float> main (block);
     juce::dsp::AudioBlock<float> dryBlock (dry);
     juce::dsp::ProcessContextReplacing<float> context (main);
-    inputTrimGain.process (context);
-    driveGain.process (context);
+    processGain (inputTrimGain, main);
+    processGain (driveGain, main);
 
     chainInputRms = averageRms (block);
 
     juce::dsp::AudioBlock<float> networkBlock = main;
     if (p.ultra)
     {
+        // The whole-sample delays stay current, so that leaving Ultra Mode is seamless.
+        mainLatencyDelay.write (main);
+        dryLatencyDelay.write (dryBlock);
         networkBlock = mainOversampler->processSamplesUp (main);
         dryOversampler->processSamplesUp (dryBlock);
-        latencyDelayInUse = false;
     }
-    else if (mainLatencyDelay.getDelay() > 0)
+    else
     {
-        // Entering this path after the oversamplers were in use: start from silence.
-        if (! latencyDelayInUse)
-        {
-            mainLatencyDelay.clear();
-            dryLatencyDelay.clear();
-            latencyDelayInUse = true;
-        }
         mainLatencyDelay.process (main);
         dryLatencyDelay.process (dryBlock);
     }

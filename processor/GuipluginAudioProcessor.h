@@ -29,7 +29,9 @@ public:
     void prepareToPlay (double sampleRate, int samplesPerBlock) override;
     void releaseResources() override;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using juce::AudioProcessor::processBlock;
+    using juce::AudioProcessor::processBlockBypassed;
 
     double getTailLengthSeconds() const override { return 0.0; }
     bool acceptsMidi() const override { return false; }
@@ -161,7 +163,6 @@ private:
     // while the oversamplers are not in use.
     juce::AudioBuffer<float> inputCopyBuffer;
     WholeSampleDelay mainLatencyDelay, dryLatencyDelay;
-    bool latencyDelayInUse = false;
     int preparedBlockSize = 0;
 
     // The values of one block, loaded once at its start.
@@ -188,6 +189,7 @@ private:
     };
 
     ReductionStep lastReductionStep;
+    BlockParameters parameterDefaults {};
 
     BlockParameters loadParameters() const noexcept;
     BlockValues deriveValues (const BlockParameters& p) noexcept;
@@ -197,6 +199,7 @@ private:
 
     void checkModelChoice (bool ultraMode, float ratio, float decay) noexcept;
     void applySwitchStep (juce::AudioBuffer<float>& block) noexcept;
+    void passThroughAligned (juce::AudioBuffer<float>& buffer, const BlockParameters& p) noexcept;
     void runNetworkStage (juce::AudioBuffer<float>& block, juce::AudioBuffer<float>& dry,
                           const BlockParameters& p, const BlockValues& v) noexcept;
     void runEqualiser (juce::AudioBuffer<float>& block, const BlockParameters& p, const BlockValues& v) noexcept;

@@ -35,27 +35,121 @@ int peakIndex (const juce::AudioBuffer<float>& buffer, int channel)
 }
 } // namespace
 
-TEST (Chain, PowerOffPassesAudioUntouchedAndRestsTheDisplays)
+TEST (Chain, PowerOffPassesAudioUnprocessedAtTheReportedLatency)
+{
+    for (const double rate : { 96000.0, 48000.0 })
+    {
+        SCOPED_TRACE (rate);
+        auto processor = makeProcessor();
+        prepare (*processor, rate, 256);
+        auto warmUp = sine (2, 256 * 4);
+        processInBlocks (*processor, warmUp, 256);
+        ASSERT_GT (processor->leftMeterLevels[0].load(), 0.0f);
+
+        setParameter (*processor, "powerButton", 0.0f);
+        const int countdown = processor->switchCountdown.load();
+        const float before = processor->gainReductionLevel.load();
+        auto input = sine (2, 256 * 3);
+        input.setSample (1, 300, std::numeric_limits<float>::infinity()); // passes unprocessed too
+        auto buffer = input;
+        processInBlocks (*processor, buffer, 256);
+
+        // Untouched where no latency is reported; as late as the latency says at 48 kHz.
+        const int latency = processor->getLatencySamples();
+        EXPECT_EQ (latency, rate == 48000.0 ? 49 : 0);
+        for (int c = 0; c < 2; ++c)
+            for (int n = latency; n < buffer.getNumSamples(); ++n)
+                ASSERT_EQ (std::memcmp (buffer.getReadPointer (c, n), input.getReadPointer (c, n - latency), sizeof (float)), 0) << c << " " << n;
+
+        for (auto* level : { &processor->leftMeterLevels[0], &processor->leftMeterLevels[1], &processor->rightMeterLevels[0], &processor->rightMeterLevels[1] })
+            EXPECT_EQ (level->load(), 0.0f);
+        EXPECT_EQ (processor->switchCountdown.load(), countdown);
+        EXPECT_GE (processor->gainReductionLevel.load(), before);
+    }
+}
+
+TEST (Chain, HostBypassCarriesTheReportedLatency)
+{
+    // The test main fails on any JUCE assertion, such as the one JUCE's default bypass
+    // raises for a processor that reports a latency.
+    auto processor = makeProcessor();
+    prepare (*processor, 44100.0, 128);
+    const int latency = processor->getLatencySamples();
+    ASSERT_GT (latency, 0);
+
+    auto input = sine (2, 128 * 3);
+    auto buffer = input;
+    juce::MidiBuffer midi;
+    for (int start = 0; start < buffer.getNumSamples(); start += 128)
+    {
+        juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), 2, start, 128);
+        processor->processBlockBypassed (block, midi);
+    }
+    for (int n = latency; n < buffer.getNumSamples(); ++n)
+        ASSERT_EQ (buffer.getSample (0, n), input.getSample (0, n - latency)) << n;
+}
+
+TEST (Chain, DryPathStaysContinuousAcrossPowerAndUltraModeChanges)
+{
+    // Only the dry path is heard (mix 0): it must not jump when the power switches or Ultra
+    // Mode goes off, although the paths change between delay lines and oversamplers.
+    // (Turning Ultra Mode on starts the oversamplers from the state they were left in.)
+    auto processor = makeProcessor();
+    setParameter (*processor, "drymixKnob", 0.0f);
+    prepare (*processor, 48000.0, 256);
+    juce::MidiBuffer midi;
+    auto buffer = sine (2, 256 * 80, 0.5f, 0.01f);
+    float worst = 0.0f, previous = 0.0f;
+    int worstBlock = -1;
+    for (int block = 0; block < 80; ++block)
+    {
+        if (block == 20) setParameter (*processor, "powerButton", 0.0f);
+        if (block == 30) setParameter (*processor, "powerButton", 1.0f);
+        if (block == 40) setParameter (*processor, "ultraButton", 1.0f);
+        if (block == 41) setParameter (*processor, "ultraButton", 0.0f);
+        juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), 2, block * 256, 256);
+        processor->processBlock (view, midi);
+        for (int n = 0; n < 256; ++n)
+        {
+            const float step = std::abs (view.getSample (0, n) - previous);
+            if (block > 10 && block != 40 && step > worst)
+            {
+                worst = step;
+                worstBlock = block;
+            }
+            previous = view.getSample (0, n);
+        }
+    }
+    // The sine itself moves at most 0.5 * 0.01 per sample.
+    EXPECT_LT (worst, 0.5f * 0.01f * 1.2f) << "in block " << worstBlock;
+}
+
+TEST (Chain, AbsurdSamplesAndParameterValuesDoNotPoisonTheChain)
 {
     auto processor = makeProcessor();
-    prepare (*processor, 48000.0, 256);
-    auto warmUp = sine (2, 256 * 4);
-    processInBlocks (*processor, warmUp, 256);
-    ASSERT_GT (processor->leftMeterLevels[0].load(), 0.0f);
+    prepare (*processor, 48000.0, 128);
+    auto buffer = sine (2, 128 * 10);
+    buffer.setSample (0, 200, 2.0e19f);
+    buffer.setSample (1, 500, -3.0e38f);
+    processInBlocks (*processor, buffer, 128);
 
-    setParameter (*processor, "powerButton", 0.0f);
-    const int countdown = processor->switchCountdown.load();
-    auto buffer = sine (2, 256);
-    buffer.setSample (1, 17, std::numeric_limits<float>::infinity()); // passes untouched too
-    const auto original = buffer;
-    const float before = processor->gainReductionLevel.load();
-    processInBlocks (*processor, buffer, 256);
+    // A host hands the drive and the ratio a value that is not a number.
+    auto& state = processor->getValueTreeState();
+    state.getRawParameterValue ("driveKnob")->store (std::numeric_limits<float>::quiet_NaN());
+    state.getRawParameterValue ("RatioKnob")->store (std::numeric_limits<float>::quiet_NaN());
+    auto more = sine (2, 128 * 10);
+    processInBlocks (*processor, more, 128);
+    state.getRawParameterValue ("driveKnob")->store (0.2f);
+    state.getRawParameterValue ("RatioKnob")->store (2.0f);
 
-    EXPECT_TRUE (identical (buffer, original));
-    for (auto* level : { &processor->leftMeterLevels[0], &processor->leftMeterLevels[1], &processor->rightMeterLevels[0], &processor->rightMeterLevels[1] })
-        EXPECT_EQ (level->load(), 0.0f);
-    EXPECT_EQ (processor->switchCountdown.load(), countdown);
-    EXPECT_GE (processor->gainReductionLevel.load(), before);
+    auto later = sine (2, 128 * 300);
+    processInBlocks (*processor, later, 128);
+    for (const auto* b : { &buffer, &more, &later })
+        for (int c = 0; c < 2; ++c)
+            for (int n = 0; n < b->getNumSamples(); ++n)
+                ASSERT_TRUE (std::isfinite (b->getSample (c, n)));
+    EXPECT_GT (later.getRMSLevel (0, later.getNumSamples() - 1280, 1280), 0.001f) << "the processed signal is still there";
+    EXPECT_TRUE (std::isfinite (ProcessorTestAccess { *processor }.tracker().levelDifference));
 }
 
 TEST (Chain, AttackSwitchChangesNothing)

@@ -91,3 +91,23 @@ TEST (ProcessBlockAllocation, NoneForEverySwitchCombinationWithChangesWhilePlayi
         EXPECT_EQ (allocationsWhileProcessing (*processor, 2, 64, 16, automation), 0) << "switches " << combination;
     }
 }
+
+TEST (ProcessBlockAllocation, NoneInTheHostsBypass)
+{
+    for (const double rate : { 44100.0, 96000.0 })
+    {
+        auto processor = makeProcessor();
+        prepare (*processor, rate, 512);
+        juce::AudioBuffer<float> buffer (2, 512);
+        juce::MidiBuffer midi;
+        int total = 0;
+        for (int block = 0; block < 8; ++block)
+        {
+            fillWithProgram (buffer, block * 512);
+            counting_allocator::Watch watch;
+            processor->processBlockBypassed (buffer, midi);
+            total += watch.allocations();
+        }
+        EXPECT_EQ (total, 0) << rate;
+    }
+}
