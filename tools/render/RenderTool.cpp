@@ -290,7 +290,7 @@ int main (int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         arguments.add (juce::String::fromUTF8 (argv[i]));
 
-    const auto programName = juce::File (juce::String::fromUTF8 (argv[0])).getFileName();
+    const auto programName = juce::String::fromUTF8 (argv[0]).fromLastOccurrenceOf ("/", false, false);
     RenderCommand command;
     try
     {
