@@ -14,7 +14,12 @@ FilmStripComponent::FilmStripComponent (const std::atomic<float>* source, float 
 {
 }
 
-FilmStripComponent::~FilmStripComponent() = default;
+FilmStripComponent::~FilmStripComponent()
+{
+    // Stopped here, before the timer base goes: a plug-in's editor may be torn down on a
+    // host thread that is not this JUCE instance's message thread.
+    stopTimer();
+}
 
 void FilmStripComponent::setImage (juce::Image image, std::uint64_t frames)
 {

@@ -26,7 +26,12 @@ MeterComponent::MeterComponent (const std::atomic<float>* levelsToShow, juce::Im
     startTimerHz (120);
 }
 
-MeterComponent::~MeterComponent() = default;
+MeterComponent::~MeterComponent()
+{
+    // Stopped here, before the timer base goes: a plug-in's editor may be torn down on a
+    // host thread that is not this JUCE instance's message thread.
+    stopTimer();
+}
 
 void MeterComponent::resized()
 {

@@ -338,5 +338,35 @@ TEST_P (PluginHosting, ProcessesLikeTheDirectProcessor)
     EXPECT_LT (largest, 1.0e-5) << "first difference at sample " << firstDifference;
 }
 
+TEST_P (PluginHosting, OpensItsOwnEditorAndClosesIt)
+{
+    auto instance = loadPlugin (GetParam(), 48000.0, 512);
+    ASSERT_NE (instance, nullptr);
+    instance->prepareToPlay (48000.0, 512);
+    ASSERT_TRUE (instance->hasEditor());
+
+    // Twice, as a host opens and closes the plug-in's window.
+    for (int opening = 0; opening < 2; ++opening)
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditor());
+        ASSERT_NE (editor, nullptr);
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+
+        // The skinned panel opens at its default 30 %, not a generic parameter view.
+        EXPECT_NEAR (editor->getWidth(), 1701 * 0.3, 2.0);
+        EXPECT_NEAR (editor->getHeight(), 1889 * 0.3, 2.0);
+        const auto snapshot = editor->createComponentSnapshot (editor->getLocalBounds());
+        EXPECT_GT (snapshot.getWidth(), 0);
+
+        editor->setVisible (false);
+        instance->editorBeingDeleted (editor.get());
+        editor.reset();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    }
+    instance->releaseResources();
+}
+
 INSTANTIATE_TEST_SUITE_P (Formats, PluginHosting, ::testing::Values (Kind::vst3, Kind::lv2),
                           [] (const auto& info) { return std::string (kindName (info.param)); });
