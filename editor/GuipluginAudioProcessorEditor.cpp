@@ -42,10 +42,15 @@ juce::PropertiesFile::Options settingsOptions()
 // minimum size; one above 1, at its maximum.
 double storedSizeRatio (juce::PropertiesFile* settings)
 {
-    if (settings == nullptr || ! settings->containsKey (sizeRatioKey))
+    // getValue, unlike containsKey, also finds a value that a user's own settings file
+    // takes from the shared one it falls back to.
+    if (settings == nullptr)
         return defaultSizeRatio;
 
     const auto text = settings->getValue (sizeRatioKey).trim();
+    if (text.isEmpty())
+        return defaultSizeRatio;
+
     auto position = text.getCharPointer();
     const double ratio = juce::CharacterFunctions::readDoubleValue (position);
 
@@ -195,6 +200,8 @@ GuipluginAudioProcessorEditor::GuipluginAudioProcessorEditor (GuipluginAudioProc
 
 GuipluginAudioProcessorEditor::~GuipluginAudioProcessorEditor()
 {
+    // An open preset menu draws with the preset look, which goes before the box does.
+    presetBox.hidePopup();
     presetBox.setLookAndFeel (nullptr);
 
     juce::Slider* const knobs[] = { driveSlider.get(), outputSlider.get(), decaySlider.get(), ratioSlider.get(),

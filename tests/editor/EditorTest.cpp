@@ -472,3 +472,17 @@ TEST_F (EditorTest, DisplaysFollowTheProcessorsPublishedValues)
         }
     EXPECT_GT (differing, 100);
 }
+
+TEST_F (EditorTest, ClosesWithThePresetMenuOpen)
+{
+    // The open menu draws with the preset look; closing the editor must not leave it
+    // pointing at a look that is gone (a JUCE assertion fails the test if it does).
+    auto editor = openEditor();
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    auto& box = EditorTestAccess { *editor }.presetBox();
+    box.showPopup();
+    ASSERT_TRUE (box.isPopupActive());
+    editor.reset();
+    editor_testing::runMessageLoop (100);
+}
