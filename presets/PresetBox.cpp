@@ -1,5 +1,8 @@
 #include "presets/PresetBox.h"
 
+#include <climits>
+#include <cstdlib>
+
 namespace
 {
 // Full paths compared character by character with both characters in upper case, on
@@ -11,6 +14,14 @@ struct PresetFileOrder
         return first.getFullPathName().compareIgnoreCase (second.getFullPathName());
     }
 };
+
+// The folder's path with every link resolved, or its plain path when that fails.
+std::string realPath (const juce::File& folder)
+{
+    const auto path = folder.getFullPathName().toStdString();
+    char resolved[PATH_MAX];
+    return ::realpath (path.c_str(), resolved) != nullptr ? std::string (resolved) : path;
+}
 } // namespace
 
 PresetBox::PresetBox (ProcessorPresetManager& managerToUse)
@@ -36,14 +47,19 @@ PresetBox::~PresetBox()
 
 void PresetBox::loadSelectedPreset()
 {
-    const juce::ScopedValueSetter<bool> loading (loadingPreset, true);
-
     const auto index = getSelectedItemIndex();
 
     if (index == -1)
         return;
 
+    // The open dialog of a vanished file runs a modal loop, during which the host may
+    // close the editor and this box with it.
+    const SafePointer<PresetBox> self (this);
+    const bool wasLoading = std::exchange (loadingPreset, true);
     manager.loadPreset (manager.presetFiles[index], this);
+
+    if (self != nullptr)
+        loadingPreset = wasLoading;
 }
 
 void PresetBox::bindToState()
@@ -53,10 +69,16 @@ void PresetBox::bindToState()
     presetModifiedValue.referTo (state.getPropertyAsValue (manager.presetModifiedId, nullptr, true));
 }
 
+void PresetBox::valueTreeRedirected (juce::ValueTree&)
+{
+    bindToState();
+}
+
 void PresetBox::refresh()
 {
     manager.presetFiles.clear();
     clear (juce::sendNotificationAsync);
+    listedFolders.clear();
     addPresetsFromFolder (*getRootMenu(), presetFolder);
     nextItemId = 1;
 
@@ -69,6 +91,9 @@ void PresetBox::refresh()
 
 void PresetBox::addPresetsFromFolder (juce::PopupMenu& menu, const juce::File& folder)
 {
+    if (! listedFolders.insert (realPath (folder)).second)
+        return;
+
     juce::Array<juce::File> presets;
     PresetFileOrder order;
 
@@ -98,8 +123,12 @@ void PresetBox::addPresetsFromFolder (juce::PopupMenu& menu, const juce::File& f
 
 void PresetBox::saveCurrentPreset()
 {
+    // The save dialog is modal: the editor and this box may be gone when it returns.
+    const SafePointer<PresetBox> self (this);
     manager.savePreset (this, juce::File());
-    refresh();
+
+    if (self != nullptr)
+        refresh();
 }
 
 void PresetBox::deleteSelectedPreset()

@@ -4,6 +4,7 @@
 #include "presets/StateBlob.h"
 
 #include <optional>
+#include <sys/stat.h>
 
 namespace
 {
@@ -89,6 +90,11 @@ void ProcessorPresetManager::savePreset (juce::ValueTree::Listener* listenerToEx
 
         if (file == juce::File())
             return;
+
+        // Dialogs that do not add the extension themselves would store a file that the
+        // preset box never lists.
+        if (file.getFileExtension().isEmpty())
+            file = file.withFileExtension (presetExtension);
     }
 
     // Kept so that a failed write does not leave the state naming a preset that was
@@ -125,8 +131,11 @@ void ProcessorPresetManager::savePreset (juce::ValueTree::Listener* listenerToEx
     restore (presetModifiedId, previousModified);
 }
 
-void ProcessorPresetManager::loadPreset (juce::File file, PresetBox* box)
+void ProcessorPresetManager::loadPreset (juce::File file, PresetBox* boxToBind)
 {
+    // The open dialog is modal: the box may be gone when it returns.
+    const juce::Component::SafePointer<PresetBox> box (boxToBind);
+
     if (! file.exists())
     {
         const auto chosen = fileDialog ({ FileRequest::Purpose::open, "Choose preset...", presetFolder, "*" + presetExtension });
@@ -135,7 +144,9 @@ void ProcessorPresetManager::loadPreset (juce::File file, PresetBox* box)
             file = chosen;
     }
 
-    if (! file.existsAsFile())
+    // Only regular files: opening a pipe or a device named like a preset would block.
+    struct stat info;
+    if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0 || ! S_ISREG (info.st_mode))
         return;
 
     juce::FileInputStream stream (file);

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 using namespace preset_testing;
 
 namespace
@@ -474,4 +476,73 @@ TEST (PresetBox, OpenedMenuDrawsTheListWithTheBoxLook)
         EXPECT_EQ (rows["A"], "active ticked");
         EXPECT_FALSE (rows.containsKey ("x")) << "sub-menus stay closed";
     }
+}
+
+TEST (PresetBox, FolderLinkedIntoItselfIsListedOnce)
+{
+    BoxSetup setup ("box-loop", { "A.rcp", "Sub/B.rcp" });
+    // Two links back to the top: without a guard the walk would never end.
+    ASSERT_EQ (::symlink (setup.folder.getFullPathName().toRawUTF8(), setup.folder.getChildFile ("Loop").getFullPathName().toRawUTF8()), 0);
+    ASSERT_EQ (::symlink (setup.folder.getFullPathName().toRawUTF8(), setup.folder.getChildFile ("Sub/Back").getFullPathName().toRawUTF8()), 0);
+
+    auto& box = setup.makeBox();
+    EXPECT_EQ (setup.fileList(), juce::StringArray ("Sub/B.rcp", "A.rcp"));
+    EXPECT_EQ (box.getNumItems(), 2);
+}
+
+TEST (PresetBox, FollowsTheStateAHostRestores)
+{
+    BoxSetup setup ("box-restore", { "A.rcp" });
+    setup.setName ("A", false);
+    auto& box = setup.makeBox();
+
+    // The host restores its project: a new state tree, named and modified.
+    auto restored = setup.state().createCopy();
+    restored.setProperty ("Current_Selected_Preset", "Project", nullptr);
+    restored.setProperty ("Preset_Has_Been_Modified", true, nullptr);
+    const auto bytes = BoxSetup::blob (restored);
+    setup.processor.setStateInformation (bytes.getData(), static_cast<int> (bytes.getSize()));
+
+    box.refresh();
+    EXPECT_EQ (box.getText(), "*") << "the restored name matches no item, and it is modified";
+
+    // A delete writes into the restored tree, not into the one it replaced.
+    box.setSelectedItemIndex (0, juce::dontSendNotification);
+    box.deleteSelectedPreset();
+    EXPECT_EQ (setup.currentName(), "");
+    EXPECT_FALSE (setup.modified());
+}
+
+TEST (PresetBox, ClosingTheEditorDuringTheSaveDialogIsSafe)
+{
+    BoxSetup setup ("box-close-during-save", { "A.rcp" });
+    auto& box = setup.makeBox();
+    juce::ignoreUnused (box);
+
+    // The host closes the editor, and the box with it, while the modal dialog runs.
+    setup.manager->setFileDialog ([&setup] (const ProcessorPresetManager::FileRequest&)
+    {
+        setup.box.reset();
+        return setup.folder.getChildFile ("New.rcp");
+    });
+    setup.box->saveCurrentPreset();
+    EXPECT_TRUE (setup.folder.getChildFile ("New.rcp").existsAsFile());
+    EXPECT_EQ (setup.box, nullptr);
+}
+
+TEST (PresetBox, ClosingTheEditorDuringTheOpenDialogIsSafe)
+{
+    BoxSetup setup ("box-close-during-open", { "Here.rcp", "Lost.rcp" });
+    setup.makeBox();
+    setup.folder.getChildFile ("Lost.rcp").deleteFile();
+    const auto here = setup.folder.getChildFile ("Here.rcp");
+
+    setup.manager->setFileDialog ([&setup, here] (const ProcessorPresetManager::FileRequest&)
+    {
+        setup.box.reset();
+        return here;
+    });
+    setup.box->setSelectedItemIndex (1, juce::sendNotificationSync);
+    EXPECT_EQ (setup.box, nullptr);
+    EXPECT_EQ (setup.currentName(), "Here") << "the chosen preset still loads";
 }

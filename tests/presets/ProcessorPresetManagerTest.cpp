@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <csignal>
 #include <sys/resource.h>
 
@@ -320,4 +322,20 @@ TEST (ProcessorPresetManager, FilesThatAreNotThisPluginsStateChangeNothing)
     setup.manager->loadPreset (folderNamedLikeAPreset, nullptr);
     EXPECT_EQ (setup.currentName(), "Mine");
     EXPECT_TRUE (setup.dialog.requests.empty());
+
+    // A pipe named like a preset would block a read for ever; it is not opened.
+    const auto pipe = setup.folder.getChildFile ("Pipe.rcp");
+    ASSERT_EQ (::mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
+    setup.manager->loadPreset (pipe, nullptr);
+    EXPECT_EQ (setup.currentName(), "Mine");
+}
+
+TEST (ProcessorPresetManager, SaveAnsweredWithoutAnExtensionGetsThePresetExtension)
+{
+    PresetSetup setup ("no-extension");
+    setup.dialog.answers = { setup.folder.getChildFile ("Bright") };
+    setup.manager->savePreset (nullptr, {});
+    EXPECT_TRUE (setup.folder.getChildFile ("Bright.rcp").existsAsFile());
+    EXPECT_FALSE (setup.folder.getChildFile ("Bright").exists());
+    EXPECT_EQ (setup.currentName(), "Bright");
 }
