@@ -20,9 +20,10 @@ constexpr float tanhQ1 = 0.16676994f;
 constexpr float tanhQ2 = 0.008181999f;
 constexpr float tanhQ3 = 0.00024315329f;
 
-// Beyond these gate sums p*p (or q*q) would overflow and the formula would give NaN.
-// Both curves are flat in float precision long before the limits, so a sum is clamped
-// to them instead; a NaN sum still passes through as NaN.
+// From gate sums of about 3,710 (sigmoid) and 1,856 (tanh) on, p*p (or q*q) overflows
+// and the formula gives NaN. Sums are clamped a little inside that, where both curves
+// are within a few units in the last place of their ends; a NaN sum still passes
+// through as NaN.
 constexpr float sigmoidLimit = 3000.0f;
 constexpr float tanhLimit = 1500.0f;
 

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cmath>
+
 namespace
 {
 constexpr size_t gateRows = lstmGates * lstmUnits;
@@ -12,11 +14,26 @@ constexpr size_t fileForgetRow = lstmUnits;
 constexpr size_t fileCandidateRow = 2 * lstmUnits;
 constexpr size_t fileOutputRow = 3 * lstmUnits;
 
+// The JSON library would read true and false as 1 and 0; in a network file they are
+// the wrong type.
+void requireNumbers (const nlohmann::json& values, const std::string& key)
+{
+    for (const auto& value : values)
+    {
+        if (value.is_array())
+            requireNumbers (value, key);
+        else if (! value.is_number())
+            throw NetworkFileError ("\"" + key + "\" holds something other than numbers");
+    }
+}
+
 // Reads rows of floats and checks, before anything is indexed, that there are at least
 // minRows rows of one common length of at least minColumns.
 FloatMatrix readMatrix (const nlohmann::json& stateDict, const std::string& key, size_t minRows, size_t minColumns)
 {
-    auto matrix = stateDict.at (key).get<FloatMatrix>();
+    const auto& value = stateDict.at (key);
+    auto matrix = value.get<FloatMatrix>();
+    requireNumbers (value, key);
 
     if (matrix.size() < minRows)
         throw NetworkFileError ("\"" + key + "\" has " + std::to_string (matrix.size()) + " rows, expected at least " + std::to_string (minRows));
@@ -33,7 +50,9 @@ FloatMatrix readMatrix (const nlohmann::json& stateDict, const std::string& key,
 
 std::vector<float> readVector (const nlohmann::json& stateDict, const std::string& key, size_t minLength)
 {
-    auto values = stateDict.at (key).get<std::vector<float>>();
+    const auto& value = stateDict.at (key);
+    auto values = value.get<std::vector<float>>();
+    requireNumbers (value, key);
 
     if (values.size() < minLength)
         throw NetworkFileError ("\"" + key + "\" has " + std::to_string (values.size()) + " numbers, expected at least " + std::to_string (minLength));
@@ -128,7 +147,13 @@ void LstmModel::loadFromJson (const juce::MemoryBlock& text)
     const std::string source = text.isEmpty() ? std::string() : std::string (static_cast<const char*> (text.getData()), text.getSize());
     const auto document = nlohmann::json::parse (source, nullptr, true, false);
 
-    inputSize = document.at (nlohmann::json::json_pointer ("/model_data/input_size")).get<int>();
+    // A number beyond the int range has no int value; converting it would be undefined.
+    const auto& size = document.at (nlohmann::json::json_pointer ("/model_data/input_size"));
+    if (size.is_number_float() && ! (std::abs (size.get<double>()) < 2147483648.0))
+        throw NetworkFileError ("\"input_size\" is out of range");
+    if (size.is_boolean())
+        throw NetworkFileError ("\"input_size\" is not a number");
+    inputSize = size.get<int>();
 
     const auto loadVariant = [&document] (auto& network)
     {

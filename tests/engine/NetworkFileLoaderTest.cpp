@@ -163,6 +163,10 @@ TEST (NetworkFileLoader, RejectsMalformedFilesWithAnException)
     cases.push_back ({ "no dense row", shape ([] (auto& s) { s["lin.weight"] = nlohmann::json::array(); }) });
     cases.push_back ({ "no dense bias", shape ([] (auto& s) { s["lin.bias"] = nlohmann::json::array(); }) });
     cases.push_back ({ "number instead of row", shape ([] (auto& s) { s["rec.weight_hh_l0"][0] = 1.0; }) });
+    cases.push_back ({ "true among the weights", shape ([] (auto& s) { s["rec.weight_hh_l0"][3][5] = true; }) });
+    cases.push_back ({ "false as a bias", shape ([] (auto& s) { s["lin.bias"][0] = false; }) });
+    cases.push_back ({ "input_size true", [&] { auto d = valid; d["model_data"]["input_size"] = true; return d.dump(); }() });
+    cases.push_back ({ "input_size beyond int", [&] { auto d = valid; d["model_data"]["input_size"] = 1.0e300; return d.dump(); }() });
 
     for (const auto& c : cases)
     {
