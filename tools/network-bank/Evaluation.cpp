@@ -22,6 +22,9 @@ constexpr double upperStepDb = -10.0, lowerStepDb = -30.0;
 constexpr double staticLowestDb = -70.0;
 constexpr double measureSeconds = 0.02;  // 20 periods of the 1 kHz tone at every family rate
 constexpr double envelopeSeconds = 0.01; // 10 periods
+// The program starts after this much silence: the plug-in fades its networks in after a
+// reset, so what counts is how a network follows from rest, not its very first sample.
+constexpr double programLeadSeconds = 0.25;
 
 std::vector<float> runNetwork (LstmModel& model, const std::vector<float>& input)
 {
@@ -126,11 +129,11 @@ StepMeasure measureRelease (const std::vector<float>& input, const std::vector<f
 EvaluationOptions EvaluationOptions::quick()
 {
     EvaluationOptions o;
-    o.programSeconds = 2.0;
-    o.staticStepDb = 2.0;
-    o.staticHoldSeconds = 0.1;
-    o.releaseLeadSeconds = 0.3;
-    o.releaseHoldFactor = 4.0;
+    o.programSeconds = 1.0;
+    o.staticStepDb = 3.0;
+    o.staticHoldSeconds = 0.06;
+    o.releaseLeadSeconds = 0.2;
+    o.releaseHoldFactor = 3.0;
     o.keepCurves = false;
     return o;
 }
@@ -163,11 +166,12 @@ NetworkFigures evaluateNetwork (const NetworkSpec& spec, const std::string& netw
 
     // Program material at three drive levels.
     const auto program = makeProgram (rate, static_cast<int> (options.programSeconds * rate), programSeed);
+    const size_t programStart = static_cast<size_t> (programLeadSeconds * rate);
     for (int d = 0; d < 3; ++d)
     {
-        std::vector<float> driven (program.size());
+        std::vector<float> driven (programStart + program.size(), 0.0f);
         for (size_t n = 0; n < program.size(); ++n)
-            driven[n] = static_cast<float> (program[n] * evaluationDrives[d]);
+            driven[programStart + n] = static_cast<float> (program[n] * evaluationDrives[d]);
         figures.esr[d] = errorToSignal (runNetwork (*model, driven), runReference (spec, driven));
     }
     figures.passesEsr = figures.worstEsr() <= bars.esr;

@@ -103,18 +103,23 @@ std::string duration (double seconds)
 }
 
 // A network trained from scratch gets a high learning rate and many epochs; one that
-// starts from a trained neighbour, a lower rate and fewer.
+// starts from a trained network, a lower rate and fewer (fewest when only the sample
+// rate differs). Sequences hold at least eight release times.
 TrainingOptions optionsFor (const NetworkSpec& spec)
 {
     TrainingOptions o;
-    if (spec.parent.empty())
+    o.sequenceSeconds = std::clamp (8.0 * spec.release(), 4.0, 10.0);
+    const NetworkSpec* parent = spec.parent.empty() ? nullptr : findNetwork (spec.parent);
+    if (parent == nullptr)
     {
-        o.epochs = 60;
+        o.epochs = 80;
         o.learningRate = 2e-3;
     }
     else
     {
-        o.epochs = 20;
+        const bool sameSetting = parent->ratioStep == spec.ratioStep && parent->decayStep == spec.decayStep
+                                 && parent->attack == spec.attack && parent->colour == spec.colour;
+        o.epochs = sameSetting ? 20 : 30;
         o.learningRate = 5e-4;
     }
     return o;

@@ -21,6 +21,11 @@ std::uint64_t rotl (std::uint64_t x, int k) noexcept { return (x << k) | (x >> (
 
 double dbToGain (double db) { return std::pow (10.0, db / 20.0); }
 
+// Levels reach a little beyond the -70 to 0 dBFS that the evaluation measures, so that
+// its ends lie inside the material rather than at its edge (drive and trim can push the
+// network input above full scale).
+constexpr double quietestDb = -76.0, loudestDb = 6.0;
+
 double peakOf (const std::vector<double>& x)
 {
     double peak = 0.0;
@@ -187,12 +192,18 @@ void addNoiseBursts (Buffer& out, long start, long length, Random& random)
     }
 }
 
+// A level, more often in the upper 30 dB where the gain changes.
+double stepLevelDb (Random& random)
+{
+    return random.chance (0.4) ? random.uniform (-25.0, loudestDb) : random.uniform (quietestDb, loudestDb);
+}
+
 // A tone whose peak level jumps between held values; levels are absolute here.
 void addLevelSteps (Buffer& out, long start, long length, Random& random)
 {
     const double hz = random.chance (0.5) ? 1000.0 : 50.0 * std::pow (160.0, random.uniform());
     const double phase = random.uniform (0.0, twoPi);
-    double levelDb = random.uniform (-70.0, 0.0);
+    double levelDb = stepLevelDb (random);
     long n = 0;
     while (n < length)
     {
@@ -203,9 +214,43 @@ void addLevelSteps (Buffer& out, long start, long length, Random& random)
             out.add (start + n, gain * std::sin (twoPi * hz * static_cast<double> (n) / out.rate + phase));
 
         if (random.chance (0.3))
-            levelDb = std::max (-70.0, levelDb - 20.0);
+            levelDb = std::max (quietestDb, levelDb - 20.0);
         else
-            levelDb = random.uniform (-70.0, 0.0);
+            levelDb = stepLevelDb (random);
+    }
+}
+
+// Loud hits out of silence: the detector and the colour level start from rest and the
+// gain is at its highest when the sound arrives. Levels are absolute here.
+void addHits (Buffer& out, long start, long length, Random& random)
+{
+    long at = start + out.samples (random.uniform (0.0, 0.3));
+    while (at < start + length)
+    {
+        std::vector<double> hit (static_cast<size_t> (out.samples (random.uniform (0.02, 0.6))), 0.0);
+        Buffer h { hit, out.rate };
+        const double pick = random.uniform();
+        if (pick < 0.3)
+            addKick (h, 0, 1.0, random);
+        else if (pick < 0.5)
+            addSnare (h, 0, 1.0, random);
+        else if (pick < 0.75)
+        {
+            const double hz = 40.0 * std::pow (200.0, random.uniform()), phase = random.uniform (0.0, twoPi);
+            for (size_t n = 0; n < hit.size(); ++n)
+                hit[n] = std::sin (twoPi * hz * double (n) / out.rate + phase);
+        }
+        else
+        {
+            for (auto& v : hit)
+                v = random.gaussian();
+        }
+
+        const double peak = peakOf (hit);
+        const double gain = peak > 0.0 ? dbToGain (random.uniform (-35.0, loudestDb)) / peak : 0.0;
+        for (size_t n = 0; n < hit.size(); ++n)
+            out.add (at + static_cast<long> (n), gain * hit[n]);
+        at += static_cast<long> (hit.size()) + out.samples (random.uniform (0.05, 1.5));
     }
 }
 } // namespace
@@ -263,24 +308,26 @@ std::vector<float> makeTrainingSignal (double sampleRate, int numSamples, std::u
         Buffer out { scene, sampleRate };
 
         // Level steps of steady tones teach the static curve and the release; they get the
-        // largest share.
+        // largest share. Hits and level steps keep their own absolute levels.
         const double pick = random.uniform();
-        const bool absoluteLevels = pick >= 0.58 && pick < 0.9;
-        if (pick < 0.16)
+        const bool absoluteLevels = pick >= 0.52 && pick < 0.92;
+        if (pick < 0.14)
             addDrums (out, 0, length, random);
-        else if (pick < 0.27)
+        else if (pick < 0.24)
             addBass (out, 0, length, random);
-        else if (pick < 0.38)
+        else if (pick < 0.34)
             addSustainedTones (out, 0, length, random);
-        else if (pick < 0.46)
+        else if (pick < 0.42)
             addNoiseBursts (out, 0, length, random);
-        else if (pick < 0.58)
+        else if (pick < 0.52)
         {
             addDrums (out, 0, length, random);
             addBass (out, 0, length, random);
             if (random.chance (0.6))
                 addSustainedTones (out, 0, length, random);
         }
+        else if (pick < 0.64)
+            addHits (out, 0, length, random);
         else if (absoluteLevels)
             addLevelSteps (out, 0, length, random);
         // else: silence
@@ -290,7 +337,7 @@ std::vector<float> makeTrainingSignal (double sampleRate, int numSamples, std::u
             const double peak = peakOf (scene);
             if (peak > 0.0)
             {
-                const double gain = dbToGain (random.uniform (-70.0, 0.0)) / peak;
+                const double gain = dbToGain (random.uniform (quietestDb, loudestDb)) / peak;
                 // Now and then a slow fade across the scene.
                 const double fadeDb = random.chance (0.3) ? random.uniform (-20.0, 20.0) : 0.0;
                 double rescale = 1.0;
@@ -298,10 +345,10 @@ std::vector<float> makeTrainingSignal (double sampleRate, int numSamples, std::u
                 {
                     const double fade = dbToGain (fadeDb * static_cast<double> (n) / static_cast<double> (length));
                     scene[static_cast<size_t> (n)] *= gain * fade;
-                    rescale = std::max (rescale, std::abs (scene[static_cast<size_t> (n)]));
+                    rescale = std::max (rescale, std::abs (scene[static_cast<size_t> (n)]) / dbToGain (loudestDb));
                 }
                 for (auto& v : scene)
-                    v /= rescale; // a fade never lifts a scene above full scale
+                    v /= rescale; // a fade never lifts a scene above the loudest level
             }
         }
 

@@ -27,8 +27,8 @@ private:
 
 std::uint64_t mixSeeds (std::uint64_t a, std::uint64_t b) noexcept;
 
-// A training sequence: scenes of drums, bass, sustained tones, noise bursts, level steps,
-// mixes and silence, each at a peak level drawn from -70 to 0 dBFS.
+// A training sequence: scenes of drums, bass, sustained tones, noise bursts, mixes, loud
+// hits out of silence, level steps of tones and silence, at peak levels from -76 to +6 dBFS.
 std::vector<float> makeTrainingSignal (double sampleRate, int numSamples, std::uint64_t seed);
 
 // Music-like program (drums, bass, chords, a lead, a breakdown), peak at 0 dBFS.

@@ -17,7 +17,7 @@ namespace networkbank
 namespace
 {
 constexpr std::uint64_t validationSalt = 0x76616c6964ull;
-constexpr std::uint32_t checkpointMagic = 0x4e424b31; // "NBK1"
+constexpr std::uint32_t checkpointMagic = 0x4e424b32; // "NBK2"
 
 struct AlignedFree
 {
@@ -176,15 +176,17 @@ void Trainer::setParameters (const std::vector<float>& p)
     if (p.size() != size_t (parameter::count))
         throw std::invalid_argument ("wrong parameter count");
     params = p;
+    average = p;
     best = p;
     adamM.assign (p.size(), 0.0f);
     adamV.assign (p.size(), 0.0f);
     adamSteps = 0;
 }
 
-double Trainer::runSequences (const std::vector<std::vector<float>>& inputs, const std::vector<std::vector<float>>& targets,
-                              bool update, std::vector<float>* gradientOut, int window, int warmup)
+double Trainer::runSequences (const std::vector<float>& weights, const std::vector<std::vector<float>>& inputs,
+                              const std::vector<std::vector<float>>& targets, bool update, std::vector<float>* gradientOut)
 {
+    const int window = options.window, warmup = options.warmup;
     const int items = static_cast<int> (inputs.size());
     const int chunkCount = items / chunkLanes;
     const int length = static_cast<int> (inputs[0].size());
@@ -221,7 +223,7 @@ double Trainer::runSequences (const std::vector<std::vector<float>>& inputs, con
             std::fill (chunk.gradient.begin(), chunk.gradient.end(), 0.0f);
 
             KernelArgs args;
-            args.params = params.data();
+            args.params = weights.data();
             args.workspace = chunk.space.get();
             args.input = in;
             args.target = tg;
@@ -280,6 +282,7 @@ void Trainer::adamStep (const std::vector<float>& gradient)
         adamM[i] = float (beta1 * adamM[i] + (1.0 - beta1) * g);
         adamV[i] = float (beta2 * adamV[i] + (1.0 - beta2) * g * g);
         params[i] = float (params[i] - stepSize * adamM[i] / (std::sqrt (double (adamV[i])) + epsilon));
+        average[i] = float (options.averaging * average[i] + (1.0 - options.averaging) * params[i]);
     }
 }
 
@@ -306,22 +309,22 @@ EpochReport Trainer::runEpoch()
     }
 
     EpochReport report;
-    report.trainingLoss = runSequences (inputs, targets, true, nullptr, options.window, options.warmup);
+    report.trainingLoss = runSequences (params, inputs, targets, true, nullptr);
     const double trainingSeconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count();
-    report.validationLoss = runSequences (validationInputs, validationTargets, false, nullptr, options.window, options.warmup);
+    report.validationLoss = runSequences (average, validationInputs, validationTargets, false, nullptr);
 
     ++epochsRun;
     if (report.validationLoss < bestValidation)
     {
         bestValidation = report.validationLoss;
-        best = params;
+        best = average;
         sinceBest = 0;
     }
     else if (++sinceBest >= options.patience)
     {
         learningRate *= options.decay;
         sinceBest = 0;
-        params = best; // continue from the best weights at the lower rate
+        params = average = best; // continue from the best weights at the lower rate
     }
 
     done = epochsRun >= options.epochs || learningRate < options.minimumLearningRate;
@@ -337,7 +340,7 @@ double Trainer::lossAndGradient (const std::vector<std::vector<float>>& inputs, 
                                  std::vector<float>& gradient)
 {
     gradient.assign (parameter::count, 0.0f);
-    return runSequences (inputs, targets, false, &gradient, options.window, options.warmup);
+    return runSequences (params, inputs, targets, false, &gradient);
 }
 
 void Trainer::saveCheckpoint (const std::string& path) const
@@ -356,6 +359,7 @@ void Trainer::saveCheckpoint (const std::string& path) const
         put (&learningRate, sizeof (learningRate));
         put (&bestValidation, sizeof (bestValidation));
         putVector (params);
+        putVector (average);
         putVector (best);
         putVector (adamM);
         putVector (adamV);
@@ -385,6 +389,7 @@ bool Trainer::loadCheckpoint (const std::string& path)
     get (&learningRate, sizeof (learningRate));
     get (&bestValidation, sizeof (bestValidation));
     getVector (params);
+    getVector (average);
     getVector (best);
     getVector (adamM);
     getVector (adamV);

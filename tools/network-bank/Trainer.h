@@ -2,8 +2,9 @@
 
 // Trains one network (LSTM(1, 40) + dense + the input added to the output) to follow its
 // reference compressor: stateful truncated backpropagation through time over long
-// generated sequences, Adam, a learning rate halved when the validation loss stalls, and
-// a checkpoint after every epoch so that a stopped run resumes where it stopped.
+// generated sequences, Adam, a running average of the weights (what is validated and
+// kept), a learning rate halved when the validation loss stalls, and a checkpoint after
+// every epoch so that a stopped run resumes where it stopped.
 
 #include "NetworkCatalogue.h"
 #include "NetworkFile.h"
@@ -30,6 +31,7 @@ struct TrainingOptions
     double decay = 0.5;             // learning rate factor when the validation loss stalls
     int patience = 4;               // epochs without a new best before the decay
     double clipNorm = 1.0;          // global gradient norm limit
+    double averaging = 0.995;       // weights averaged over about 1 / (1 - averaging) updates
     bool wideVectors = true;
 };
 
@@ -82,8 +84,8 @@ public:
 
 private:
     struct Chunk;
-    double runSequences (const std::vector<std::vector<float>>& inputs, const std::vector<std::vector<float>>& targets,
-                         bool update, std::vector<float>* gradientOut, int window, int warmup);
+    double runSequences (const std::vector<float>& weights, const std::vector<std::vector<float>>& inputs,
+                         const std::vector<std::vector<float>>& targets, bool update, std::vector<float>* gradientOut);
     void adamStep (const std::vector<float>& gradient);
 
     NetworkSpec spec;
@@ -91,7 +93,7 @@ private:
     WorkerPool& pool;
     KernelFunction kernel;
 
-    std::vector<float> params, best, adamM, adamV;
+    std::vector<float> params, average, best, adamM, adamV;
     long long adamSteps = 0;
     double learningRate;
     double bestValidation = 1e30;
