@@ -2,8 +2,8 @@
 //
 //   network-bank train    [--threads N] [--work DIR] [--only NAME,...] [--bank]
 //       Trains every network (or the named ones) in order, each after its parent, into
-//       DIR (default build-networks/training): a checkpoint after every epoch, and
-//       NAME.json when the network is done. Run it again to resume.
+//       DIR (default build-networks/training): a checkpoint after every epoch of every
+//       stage, and NAME.json when the network is done. Run it again to resume.
 //   network-bank publish  [--threads N] [--work DIR] [--resources DIR] [--only NAME,...]
 //       Evaluates the finished networks in the work folder and copies each one that meets
 //       its bar into resources/.
@@ -102,27 +102,37 @@ std::string duration (double seconds)
     return text;
 }
 
-// A network trained from scratch gets a high learning rate and many epochs; one that
-// starts from a trained network, a lower rate and fewer (fewest when only the sample
-// rate differs). Sequences hold at least eight release times.
-TrainingOptions optionsFor (const NetworkSpec& spec)
+// The stages a network is trained in. From scratch: many epochs of long sequences at a
+// high learning rate with short windows (many updates), then longer windows at a lower
+// rate, which the release times need. From a trained network: the second kind only,
+// shorter when only the sample rate differs. Refining sequences hold at least eight
+// release times.
+std::vector<TrainingOptions> planFor (const NetworkSpec& spec)
 {
-    TrainingOptions o;
-    o.sequenceSeconds = std::clamp (8.0 * spec.release(), 4.0, 10.0);
+    TrainingOptions refine;
+    refine.sequenceSeconds = std::clamp (8.0 * spec.release(), 4.0, 10.0);
+    refine.window = 4096;
+    refine.learningRate = 5e-4;
+    refine.epochs = 30;
+
     const NetworkSpec* parent = spec.parent.empty() ? nullptr : findNetwork (spec.parent);
     if (parent == nullptr)
     {
-        o.epochs = 80;
-        o.learningRate = 2e-3;
+        TrainingOptions first;
+        first.sequenceSeconds = 10.0;
+        first.window = 2048;
+        first.learningRate = 2e-3;
+        first.epochs = 60;
+        refine.stage = 1;
+        refine.epochs = 40;
+        return { first, refine };
     }
-    else
-    {
-        const bool sameSetting = parent->ratioStep == spec.ratioStep && parent->decayStep == spec.decayStep
-                                 && parent->attack == spec.attack && parent->colour == spec.colour;
-        o.epochs = sameSetting ? 20 : 30;
-        o.learningRate = 5e-4;
-    }
-    return o;
+
+    const bool sameSetting = parent->ratioStep == spec.ratioStep && parent->decayStep == spec.decayStep
+                             && parent->attack == spec.attack && parent->colour == spec.colour;
+    if (sameSetting)
+        refine.epochs = 20;
+    return { refine };
 }
 
 int train (const Arguments& a)
@@ -141,44 +151,59 @@ int train (const Arguments& a)
     for (size_t index = 0; index < jobs.size(); ++index)
     {
         const NetworkSpec& spec = *jobs[index];
-        const juce::File result = work.getChildFile (spec.name + ".json");
-        const std::string checkpoint = work.getChildFile (spec.name + ".checkpoint").getFullPathName().toStdString();
-        if (result.existsAsFile())
-            continue;
+        const auto plan = planFor (spec);
+        juce::File start = spec.parent.empty() ? juce::File() : work.getChildFile (spec.parent + ".json");
 
-        const TrainingOptions options = optionsFor (spec);
-        Trainer trainer (spec, options, pool);
-        if (! trainer.loadCheckpoint (checkpoint) && ! spec.parent.empty())
+        for (size_t stage = 0; stage < plan.size(); ++stage)
         {
-            const juce::File parent = work.getChildFile (spec.parent + ".json");
-            if (! parent.existsAsFile())
+            const TrainingOptions& options = plan[stage];
+            const std::string stem = spec.name + ".stage" + std::to_string (stage + 1);
+            const juce::File result = work.getChildFile (stage + 1 == plan.size() ? spec.name + ".json" : stem + ".json");
+            const std::string checkpoint = work.getChildFile (stem + ".checkpoint").getFullPathName().toStdString();
+            if (result.existsAsFile())
             {
-                std::printf ("[%zu/%zu] %s: its parent %s has not been trained; skipped\n", index + 1, jobs.size(),
-                             spec.name.c_str(), spec.parent.c_str());
-                ++failures;
+                start = result;
                 continue;
             }
-            trainer.setParameters (fromNetworkWeights (parseNetworkFile (parent.loadFileAsString().toStdString())));
-        }
 
-        while (! trainer.finished())
+            Trainer trainer (spec, options, pool);
+            if (! trainer.loadCheckpoint (checkpoint) && start != juce::File())
+            {
+                if (! start.existsAsFile())
+                {
+                    std::printf ("[%zu/%zu] %s: %s has not been trained; skipped\n", index + 1, jobs.size(),
+                                 spec.name.c_str(), start.getFileName().toRawUTF8());
+                    ++failures;
+                    break;
+                }
+                trainer.setParameters (fromNetworkWeights (parseNetworkFile (start.loadFileAsString().toStdString())));
+            }
+
+            while (! trainer.finished())
+            {
+                const auto r = trainer.runEpoch();
+                trainer.saveCheckpoint (checkpoint);
+                const double elapsed = std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count();
+                std::printf ("[%zu/%zu] %-10s stage %zu/%zu epoch %3d/%d  train %.5f  validation %.5f  best %.5f  rate %.1e  "
+                             "%.2f M steps/s  %s\n",
+                             index + 1, jobs.size(), spec.name.c_str(), stage + 1, plan.size(), r.epoch, options.epochs,
+                             r.trainingLoss, r.validationLoss, r.bestValidationLoss, r.learningRate, r.stepsPerSecond / 1e6,
+                             duration (elapsed).c_str());
+                std::fflush (stdout);
+            }
+
+            if (! result.replaceWithText (networkFileText (toNetworkWeights (trainer.bestParameters()))))
+            {
+                std::fprintf (stderr, "cannot write %s\n", result.getFullPathName().toRawUTF8());
+                return 1;
+            }
+            start = result;
+        }
+        if (start.existsAsFile() && start.getFileName() == juce::String (spec.name + ".json"))
         {
-            const auto r = trainer.runEpoch();
-            trainer.saveCheckpoint (checkpoint);
-            const double elapsed = std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count();
-            std::printf ("[%zu/%zu] %-10s epoch %3d/%d  train %.5f  validation %.5f  best %.5f  rate %.1e  %.2f M steps/s  %s\n",
-                         index + 1, jobs.size(), spec.name.c_str(), r.epoch, options.epochs, r.trainingLoss, r.validationLoss,
-                         r.bestValidationLoss, r.learningRate, r.stepsPerSecond / 1e6, duration (elapsed).c_str());
+            std::printf ("[%zu/%zu] %s done\n", index + 1, jobs.size(), spec.name.c_str());
             std::fflush (stdout);
         }
-
-        if (! result.replaceWithText (networkFileText (toNetworkWeights (trainer.bestParameters()))))
-        {
-            std::fprintf (stderr, "cannot write %s\n", result.getFullPathName().toRawUTF8());
-            return 1;
-        }
-        std::printf ("[%zu/%zu] %s done\n", index + 1, jobs.size(), spec.name.c_str());
-        std::fflush (stdout);
     }
     return failures == 0 ? 0 : 1;
 }

@@ -293,7 +293,8 @@ EpochReport Trainer::runEpoch()
     std::vector<std::vector<float>> inputs (size_t (options.batch)), targets (size_t (options.batch));
     pool.parallelFor (options.batch, [&] (int i)
     {
-        const std::uint64_t seed = mixSeeds (mixSeeds (spec.seed, std::uint64_t (epochsRun)), std::uint64_t (i));
+        const std::uint64_t epochSeed = mixSeeds (mixSeeds (spec.seed, std::uint64_t (options.stage)), std::uint64_t (epochsRun));
+        const std::uint64_t seed = mixSeeds (epochSeed, std::uint64_t (i));
         makeSequencePair (spec, seed, length, inputs[size_t (i)], targets[size_t (i)]);
     });
 

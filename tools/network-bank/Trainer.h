@@ -33,6 +33,7 @@ struct TrainingOptions
     double clipNorm = 1.0;          // global gradient norm limit
     double averaging = 0.995;       // weights averaged over about 1 / (1 - averaging) updates
     bool wideVectors = true;
+    int stage = 0;                  // a later stage of one network draws other material
 };
 
 struct EpochReport
