@@ -157,16 +157,17 @@ TEST (NetworkFile, EngineRunsWhatTheTrainerComputes)
 
     std::vector<float> engine (scaled.size());
     model->process (scaled.data(), engine.data(), static_cast<int> (scaled.size()));
-    for (const bool wide : { true, false })
+    const auto kernels = availableKernels();
+    for (int k = 0; k < kernels.count; ++k)
     {
-        const auto trainer = trainerForward (params, scaled, wide);
+        const auto trainer = trainerForward (params, scaled, kernels.kernels[k]);
         double worst = 0.0, change = 0.0;
         for (size_t n = 0; n < scaled.size(); ++n)
         {
             worst = std::max (worst, double (std::abs (engine[n] - trainer[n])));
             change = std::max (change, double (std::abs (engine[n] - scaled[n])));
         }
-        EXPECT_LT (worst, 1e-4) << (wide ? "AVX2" : "baseline");
+        EXPECT_LT (worst, 1e-4) << kernels.kernels[k].name;
         EXPECT_GT (change, 0.01) << "the network must change the signal";
     }
 }

@@ -16,7 +16,6 @@ namespace
 {
 bool sameBits (float a, float b) { return std::memcmp (&a, &b, sizeof (float)) == 0; }
 
-bool hasAvx2() { return __builtin_cpu_supports ("avx2"); }
 
 // Small sequences of program and tones at levels around the threshold, with the
 // reference's output as targets.
@@ -47,7 +46,7 @@ TrainingOptions tinyOptions()
 {
     TrainingOptions o;
     o.batch = 16;
-    o.validationSequences = 8;
+    o.validationSequences = 16;
     o.window = 48;
     o.warmup = 8;
     o.sequenceSeconds = 0.25;
@@ -63,19 +62,21 @@ TEST (Trainer, ActivationsAreTheEnginesBitForBit)
         z.push_back (v);
     for (const float v : { 0.0f, -0.0f, 1e-30f, 2999.0f, -2999.0f, 5000.0f, -5000.0f, 1e30f, -1e30f })
         z.push_back (v);
-    while (z.size() % 8 != 0)
+    while (z.size() % maxChunkLanes != 0)
         z.push_back (0.5f);
 
-    for (const bool wide : { true, false })
+    const auto kernels = availableKernels();
+    for (int k = 0; k < kernels.count; ++k)
     {
-        for (size_t i = 0; i < z.size(); i += 8)
+        const Kernel& kernel = kernels.kernels[k];
+        for (size_t i = 0; i < z.size(); i += size_t (kernel.lanes))
         {
-            float s[8], t[8];
-            trainerActivations (&z[i], s, t, wide);
-            for (size_t lane = 0; lane < 8; ++lane)
+            float s[maxChunkLanes], t[maxChunkLanes];
+            kernel.activations (&z[i], s, t);
+            for (size_t lane = 0; lane < size_t (kernel.lanes); ++lane)
             {
-                ASSERT_TRUE (sameBits (s[lane], activations::sigmoid (z[i + lane]))) << "sigmoid at " << z[i + lane];
-                ASSERT_TRUE (sameBits (t[lane], activations::tanh (z[i + lane]))) << "tanh at " << z[i + lane];
+                ASSERT_TRUE (sameBits (s[lane], activations::sigmoid (z[i + lane]))) << kernel.name << " sigmoid at " << z[i + lane];
+                ASSERT_TRUE (sameBits (t[lane], activations::tanh (z[i + lane]))) << kernel.name << " tanh at " << z[i + lane];
             }
         }
     }
@@ -136,25 +137,42 @@ TEST (Trainer, GradientMatchesPyTorchAutograd)
     }
 }
 
-TEST (Trainer, BothKernelBuildsGiveIdenticalNumbers)
+TEST (Trainer, EveryKernelBuildGivesTheSameNumbers)
 {
-    if (! hasAvx2())
-        GTEST_SKIP() << "this processor has no AVX2; only the baseline kernels run here";
-
+    // The eight-lane builds run the same operations in the same order: identical. The
+    // sixteen-lane build sums its lanes in another grouping: equal to rounding.
     const auto& spec = *findNetwork ("R2A4_44N");
     const auto c = tinyCase (spec, 16, 200);
-    std::vector<float> gradients[2];
-    double losses[2];
-    for (const bool wide : { true, false })
+    const auto kernels = availableKernels();
+    std::vector<float> gradients[3];
+    double losses[3];
+    for (int k = 0; k < kernels.count; ++k)
     {
         auto options = tinyOptions();
-        options.wideVectors = wide;
+        options.kernel = kernels.kernels[k].name;
         WorkerPool pool (1);
         Trainer trainer (spec, options, pool);
-        losses[wide ? 0 : 1] = trainer.lossAndGradient (c.inputs, c.targets, gradients[wide ? 0 : 1]);
+        losses[k] = trainer.lossAndGradient (c.inputs, c.targets, gradients[k]);
     }
-    EXPECT_EQ (losses[0], losses[1]);
-    EXPECT_EQ (gradients[0], gradients[1]);
+
+    const int last = kernels.count - 1; // the baseline build
+    for (int k = 0; k < last; ++k)
+    {
+        if (kernels.kernels[k].lanes == kernels.kernels[last].lanes)
+        {
+            EXPECT_EQ (losses[k], losses[last]) << kernels.kernels[k].name;
+            EXPECT_EQ (gradients[k], gradients[last]) << kernels.kernels[k].name;
+            continue;
+        }
+        EXPECT_NEAR (losses[k], losses[last], 1e-5 * losses[last]) << kernels.kernels[k].name;
+        double largest = 0.0, worst = 0.0;
+        for (size_t i = 0; i < gradients[last].size(); ++i)
+        {
+            largest = std::max (largest, double (std::abs (gradients[last][i])));
+            worst = std::max (worst, double (std::abs (gradients[k][i] - gradients[last][i])));
+        }
+        EXPECT_LT (worst, 1e-4 * largest) << kernels.kernels[k].name;
+    }
 }
 
 TEST (Trainer, LearnsAndResumesExactlyWhateverTheThreadCount)

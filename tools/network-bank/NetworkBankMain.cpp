@@ -1,9 +1,10 @@
 // The network bank's command-line tool.
 //
 //   network-bank train    [--threads N] [--work DIR] [--only NAME,...] [--bank]
-//       Trains every network (or the named ones) in order, each after its parent, into
-//       DIR (default build-networks/training): a checkpoint after every epoch of every
-//       stage, and NAME.json when the network is done. Run it again to resume.
+//       Trains every network (or the named ones), each after its parent and several side
+//       by side on N threads in all, into DIR (default build-networks/training): a
+//       checkpoint after every epoch of every stage, and NAME.json when the network is
+//       done. Run it again to resume.
 //   network-bank publish  [--threads N] [--work DIR] [--resources DIR] [--only NAME,...]
 //       Evaluates the finished networks in the work folder and copies each one that meets
 //       its bar into resources/.
@@ -19,9 +20,11 @@
 #include <juce_events/juce_events.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -104,15 +107,16 @@ std::string duration (double seconds)
 
 // The stages a network is trained in. From scratch: many epochs of long sequences at a
 // high learning rate with short windows (many updates), then longer windows at a lower
-// rate, which the release times need. From a trained network: the second kind only,
-// shorter when only the sample rate differs. Refining sequences hold at least eight
-// release times.
+// rate, which the release times need. From a trained network: the second kind only, with
+// a small batch (one chunk of the widest kernel), shorter when only the sample rate
+// differs. Refining sequences hold at least eight release times.
 std::vector<TrainingOptions> planFor (const NetworkSpec& spec)
 {
     TrainingOptions refine;
     refine.sequenceSeconds = std::clamp (8.0 * spec.release(), 4.0, 10.0);
     refine.window = 4096;
     refine.learningRate = 5e-4;
+    refine.batch = 16;
     refine.epochs = 30;
 
     const NetworkSpec* parent = spec.parent.empty() ? nullptr : findNetwork (spec.parent);
@@ -122,8 +126,10 @@ std::vector<TrainingOptions> planFor (const NetworkSpec& spec)
         first.sequenceSeconds = 10.0;
         first.window = 2048;
         first.learningRate = 2e-3;
+        first.batch = 32;
         first.epochs = 60;
         refine.stage = 1;
+        refine.batch = 32;
         refine.epochs = 40;
         return { first, refine };
     }
@@ -135,76 +141,156 @@ std::vector<TrainingOptions> planFor (const NetworkSpec& spec)
     return { refine };
 }
 
+// Trains one network through its stages; false when its parent is missing.
+bool trainNetwork (const NetworkSpec& spec, const juce::File& work, int threads, const std::string& tag,
+                   std::chrono::steady_clock::time_point started)
+{
+    const auto plan = planFor (spec);
+    juce::File start = spec.parent.empty() ? juce::File() : work.getChildFile (spec.parent + ".json");
+    WorkerPool pool (threads);
+
+    for (size_t stage = 0; stage < plan.size(); ++stage)
+    {
+        const TrainingOptions& options = plan[stage];
+        const std::string stem = spec.name + ".stage" + std::to_string (stage + 1);
+        const juce::File result = work.getChildFile (stage + 1 == plan.size() ? spec.name + ".json" : stem + ".json");
+        const std::string checkpoint = work.getChildFile (stem + ".checkpoint").getFullPathName().toStdString();
+        if (result.existsAsFile())
+        {
+            start = result;
+            continue;
+        }
+
+        Trainer trainer (spec, options, pool);
+        if (! trainer.loadCheckpoint (checkpoint) && start != juce::File())
+        {
+            if (! start.existsAsFile())
+            {
+                std::printf ("%s %s: %s has not been trained; skipped\n", tag.c_str(), spec.name.c_str(),
+                             start.getFileName().toRawUTF8());
+                return false;
+            }
+            trainer.setParameters (fromNetworkWeights (parseNetworkFile (start.loadFileAsString().toStdString())));
+        }
+
+        while (! trainer.finished())
+        {
+            const auto r = trainer.runEpoch();
+            trainer.saveCheckpoint (checkpoint);
+            const double elapsed = std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count();
+            std::printf ("%s %-10s stage %zu/%zu epoch %3d/%d  train %.5f  validation %.5f  best %.5f  rate %.1e  "
+                         "%.2f M steps/s (%s)  %s\n",
+                         tag.c_str(), spec.name.c_str(), stage + 1, plan.size(), r.epoch, options.epochs, r.trainingLoss,
+                         r.validationLoss, r.bestValidationLoss, r.learningRate, r.stepsPerSecond / 1e6,
+                         trainer.kernelInUse().name, duration (elapsed).c_str());
+            std::fflush (stdout);
+        }
+
+        if (! result.replaceWithText (networkFileText (toNetworkWeights (trainer.bestParameters()))))
+            throw std::runtime_error ("cannot write " + result.getFullPathName().toStdString());
+        start = result;
+    }
+    std::printf ("%s %s done\n", tag.c_str(), spec.name.c_str());
+    std::fflush (stdout);
+    return true;
+}
+
+// Runs the networks' trainings side by side, each on as many threads as its batch has
+// chunks, starting a network once its parent is done; within those rules, in training
+// order.
 int train (const Arguments& a)
 {
     const juce::File work = juce::File::getCurrentWorkingDirectory().getChildFile (a.work);
     work.createDirectory();
-    WorkerPool pool (a.threads);
     const auto started = std::chrono::steady_clock::now();
+    const int lanes = selectKernel().lanes;
 
-    std::vector<const NetworkSpec*> jobs;
+    std::vector<const NetworkSpec*> pending;
+    std::set<std::string> inRun;
     for (const auto* spec : trainingOrder())
-        if (selected (a, *spec))
-            jobs.push_back (spec);
-
-    int failures = 0;
-    for (size_t index = 0; index < jobs.size(); ++index)
     {
-        const NetworkSpec& spec = *jobs[index];
-        const auto plan = planFor (spec);
-        juce::File start = spec.parent.empty() ? juce::File() : work.getChildFile (spec.parent + ".json");
-
-        for (size_t stage = 0; stage < plan.size(); ++stage)
+        if (selected (a, *spec))
         {
-            const TrainingOptions& options = plan[stage];
-            const std::string stem = spec.name + ".stage" + std::to_string (stage + 1);
-            const juce::File result = work.getChildFile (stage + 1 == plan.size() ? spec.name + ".json" : stem + ".json");
-            const std::string checkpoint = work.getChildFile (stem + ".checkpoint").getFullPathName().toStdString();
-            if (result.existsAsFile())
+            pending.push_back (spec);
+            inRun.insert (spec->name);
+        }
+    }
+    const size_t total = pending.size();
+
+    std::mutex mutex;
+    std::condition_variable finishedOne;
+    std::set<std::string> failed;
+    std::vector<std::thread> running;
+    int freeThreads = a.threads, active = 0, failures = 0;
+    size_t launched = 0;
+
+    auto threadsFor = [&] (const NetworkSpec& spec)
+    {
+        int widest = 0;
+        for (const auto& stage : planFor (spec))
+            widest = std::max (widest, stage.batch / lanes);
+        return std::clamp (widest, 1, a.threads);
+    };
+    // A parent outside this run is not waited for (trainNetwork reports it if missing).
+    auto parentDone = [&] (const NetworkSpec& spec)
+    {
+        return spec.parent.empty() || inRun.count (spec.parent) == 0 || work.getChildFile (spec.parent + ".json").existsAsFile();
+    };
+
+    std::unique_lock<std::mutex> lock (mutex);
+    while (! pending.empty() || active > 0)
+    {
+        for (auto it = pending.begin(); it != pending.end();)
+        {
+            const NetworkSpec& spec = **it;
+            if (failed.count (spec.parent) != 0)
             {
-                start = result;
+                std::printf ("%s is skipped: its parent %s failed\n", spec.name.c_str(), spec.parent.c_str());
+                failed.insert (spec.name);
+                ++failures;
+                it = pending.erase (it);
+                continue;
+            }
+            const int threads = threadsFor (spec);
+            if (! parentDone (spec) || threads > freeThreads)
+            {
+                ++it;
                 continue;
             }
 
-            Trainer trainer (spec, options, pool);
-            if (! trainer.loadCheckpoint (checkpoint) && start != juce::File())
+            freeThreads -= threads;
+            ++active;
+            const std::string tag = "[" + std::to_string (++launched) + "/" + std::to_string (total) + "]";
+            running.emplace_back ([&, &spec = spec, threads, tag]
             {
-                if (! start.existsAsFile())
+                bool ok = false;
+                try
                 {
-                    std::printf ("[%zu/%zu] %s: %s has not been trained; skipped\n", index + 1, jobs.size(),
-                                 spec.name.c_str(), start.getFileName().toRawUTF8());
-                    ++failures;
-                    break;
+                    ok = trainNetwork (spec, work, threads, tag, started);
                 }
-                trainer.setParameters (fromNetworkWeights (parseNetworkFile (start.loadFileAsString().toStdString())));
-            }
-
-            while (! trainer.finished())
-            {
-                const auto r = trainer.runEpoch();
-                trainer.saveCheckpoint (checkpoint);
-                const double elapsed = std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count();
-                std::printf ("[%zu/%zu] %-10s stage %zu/%zu epoch %3d/%d  train %.5f  validation %.5f  best %.5f  rate %.1e  "
-                             "%.2f M steps/s  %s\n",
-                             index + 1, jobs.size(), spec.name.c_str(), stage + 1, plan.size(), r.epoch, options.epochs,
-                             r.trainingLoss, r.validationLoss, r.bestValidationLoss, r.learningRate, r.stepsPerSecond / 1e6,
-                             duration (elapsed).c_str());
-                std::fflush (stdout);
-            }
-
-            if (! result.replaceWithText (networkFileText (toNetworkWeights (trainer.bestParameters()))))
-            {
-                std::fprintf (stderr, "cannot write %s\n", result.getFullPathName().toRawUTF8());
-                return 1;
-            }
-            start = result;
+                catch (const std::exception& e)
+                {
+                    std::printf ("%s %s failed: %s\n", tag.c_str(), spec.name.c_str(), e.what());
+                }
+                std::lock_guard<std::mutex> guard (mutex);
+                if (! ok)
+                {
+                    failed.insert (spec.name);
+                    ++failures;
+                }
+                freeThreads += threads;
+                --active;
+                finishedOne.notify_all();
+            });
+            it = pending.erase (it);
         }
-        if (start.existsAsFile() && start.getFileName() == juce::String (spec.name + ".json"))
-        {
-            std::printf ("[%zu/%zu] %s done\n", index + 1, jobs.size(), spec.name.c_str());
-            std::fflush (stdout);
-        }
+
+        if (active > 0)
+            finishedOne.wait (lock);
     }
+    lock.unlock();
+    for (auto& t : running)
+        t.join();
     return failures == 0 ? 0 : 1;
 }
 

@@ -47,20 +47,31 @@ void makeSequencePair (const NetworkSpec& spec, std::uint64_t seed, int length, 
     ReferenceCompressor reference (spec.reference());
     reference.process (input.data(), target.data(), static_cast<int> (input.size()));
 }
+Kernel kernelNamed (const std::string& name)
+{
+    if (name.empty())
+        return selectKernel();
+    const auto list = availableKernels();
+    for (int i = 0; i < list.count; ++i)
+        if (name == list.kernels[i].name)
+            return list.kernels[i];
+    throw std::invalid_argument ("this processor has no " + name + " kernel");
+}
 } // namespace
 
 struct Trainer::Chunk
 {
-    explicit Chunk (int maxSteps)
+    Chunk (int maxSteps, int laneCount)
         : capacity (maxSteps),
-          space (alignedFloats (workspace::floats (maxSteps))),
-          input (alignedFloats (size_t (maxSteps) * chunkLanes)),
-          target (alignedFloats (size_t (maxSteps) * chunkLanes)),
+          lanes (laneCount),
+          space (alignedFloats (workspace::floats (maxSteps, laneCount))),
+          input (alignedFloats (size_t (maxSteps) * size_t (laneCount))),
+          target (alignedFloats (size_t (maxSteps) * size_t (laneCount))),
           gradient (parameter::count)
     {
     }
 
-    int capacity;
+    int capacity, lanes;
     std::unique_ptr<float, AlignedFree> space, input, target;
     std::vector<float> gradient;
     double loss = 0.0;
@@ -130,42 +141,43 @@ std::vector<float> initialParameters (const NetworkSpec& spec)
     return p;
 }
 
-std::vector<float> trainerForward (const std::vector<float>& params, const std::vector<float>& input, bool wideVectors)
+std::vector<float> trainerForward (const std::vector<float>& params, const std::vector<float>& input, const Kernel& kernel)
 {
     const int steps = static_cast<int> (input.size());
-    auto space = alignedFloats (workspace::floats (steps));
-    auto lanes = alignedFloats (size_t (steps) * chunkLanes);
-    auto out = alignedFloats (size_t (steps) * chunkLanes);
-    for (int t = 0; t < steps; ++t)
-        for (int lane = 0; lane < chunkLanes; ++lane)
-            lanes.get()[t * chunkLanes + lane] = input[size_t (t)];
+    const size_t lanes = size_t (kernel.lanes);
+    auto space = alignedFloats (workspace::floats (steps, kernel.lanes));
+    auto copies = alignedFloats (size_t (steps) * lanes);
+    auto out = alignedFloats (size_t (steps) * lanes);
+    for (size_t t = 0; t < size_t (steps); ++t)
+        for (size_t lane = 0; lane < lanes; ++lane)
+            copies.get()[t * lanes + lane] = input[t];
 
     KernelArgs args;
     args.params = params.data();
     args.workspace = space.get();
-    args.input = lanes.get();
+    args.input = copies.get();
     args.output = out.get();
     args.maxSteps = args.steps = steps;
-    resetChunkState (space.get(), steps);
-    selectKernel (wideVectors) (args);
+    resetChunkState (space.get(), steps, kernel.lanes);
+    kernel.run (args);
 
-    std::vector<float> result (static_cast<size_t> (steps));
-    for (int t = 0; t < steps; ++t)
-        result[size_t (t)] = out.get()[t * chunkLanes];
+    std::vector<float> result (input.size());
+    for (size_t t = 0; t < result.size(); ++t)
+        result[t] = out.get()[t * lanes];
     return result;
 }
 
 Trainer::Trainer (const NetworkSpec& s, const TrainingOptions& o, WorkerPool& p)
-    : spec (s), options (o), pool (p), kernel (selectKernel (o.wideVectors)), learningRate (o.learningRate)
+    : spec (s), options (o), pool (p), kernel (kernelNamed (o.kernel)), learningRate (o.learningRate)
 {
-    if (options.batch % chunkLanes != 0 || options.validationSequences % chunkLanes != 0)
-        throw std::invalid_argument ("batch sizes must be multiples of 8");
+    if (options.batch % kernel.lanes != 0 || options.validationSequences % kernel.lanes != 0)
+        throw std::invalid_argument ("batch sizes must be multiples of " + std::to_string (kernel.lanes));
 
     setParameters (initialParameters (spec));
 
-    const int chunkCount = std::max (options.batch, options.validationSequences) / chunkLanes;
+    const int chunkCount = std::max (options.batch, options.validationSequences) / kernel.lanes;
     for (int c = 0; c < chunkCount; ++c)
-        chunks.push_back (std::make_unique<Chunk> (options.window));
+        chunks.push_back (std::make_unique<Chunk> (options.window, kernel.lanes));
 
 }
 
@@ -188,12 +200,13 @@ double Trainer::runSequences (const std::vector<float>& weights, const std::vect
 {
     const int window = options.window, warmup = options.warmup;
     const int items = static_cast<int> (inputs.size());
-    const int chunkCount = items / chunkLanes;
+    const int lanes = kernel.lanes;
+    const int chunkCount = items / lanes;
     const int length = static_cast<int> (inputs[0].size());
     const float lossScale = 1.0f / float (items);
 
     for (int c = 0; c < chunkCount; ++c)
-        resetChunkState (chunks[size_t (c)]->space.get(), chunks[size_t (c)]->capacity);
+        resetChunkState (chunks[size_t (c)]->space.get(), chunks[size_t (c)]->capacity, lanes);
 
     double lossSum = 0.0;
     int lossWindows = 0;
@@ -210,14 +223,14 @@ double Trainer::runSequences (const std::vector<float>& weights, const std::vect
             Chunk& chunk = *chunks[size_t (c)];
             float* in = chunk.input.get();
             float* tg = chunk.target.get();
-            for (int lane = 0; lane < chunkLanes; ++lane)
+            for (int lane = 0; lane < lanes; ++lane)
             {
-                const auto& x = inputs[size_t (c * chunkLanes + lane)];
-                const auto& y = targets[size_t (c * chunkLanes + lane)];
+                const auto& x = inputs[size_t (c * lanes + lane)];
+                const auto& y = targets[size_t (c * lanes + lane)];
                 for (int t = 0; t < steps; ++t)
                 {
-                    in[t * chunkLanes + lane] = x[size_t (start + t)];
-                    tg[t * chunkLanes + lane] = y[size_t (start + t)];
+                    in[t * lanes + lane] = x[size_t (start + t)];
+                    tg[t * lanes + lane] = y[size_t (start + t)];
                 }
             }
             std::fill (chunk.gradient.begin(), chunk.gradient.end(), 0.0f);
@@ -229,11 +242,11 @@ double Trainer::runSequences (const std::vector<float>& weights, const std::vect
             args.target = tg;
             args.maxSteps = chunk.capacity;
             args.steps = steps;
-            for (int lane = 0; lane < chunkLanes; ++lane)
-                args.maskedSteps[lane] = std::clamp (warmupOf (c * chunkLanes + lane, warmup) - start, 0, steps);
+            for (int lane = 0; lane < lanes; ++lane)
+                args.maskedSteps[lane] = std::clamp (warmupOf (c * lanes + lane, warmup) - start, 0, steps);
             args.lossScale = lossScale;
             args.gradient = wantGradient ? chunk.gradient.data() : nullptr;
-            chunk.loss = kernel (args);
+            chunk.loss = kernel.run (args);
         });
 
         double windowLoss = 0.0;

@@ -20,11 +20,11 @@ namespace networkbank
 {
 struct TrainingOptions
 {
-    int batch = 40;                 // sequences per update, a multiple of 8
+    int batch = 32;                 // sequences per update, a multiple of the kernel's lanes
     int window = 2048;              // steps between updates
     int warmup = 1024;              // leading steps of every second sequence left out of the loss
     double sequenceSeconds = 10.0;  // several of the longest release times
-    int validationSequences = 8;
+    int validationSequences = 16;
     int epochs = 60;                // at most; every epoch draws fresh material
     double learningRate = 2e-3;
     double minimumLearningRate = 5e-5;
@@ -32,7 +32,7 @@ struct TrainingOptions
     int patience = 4;               // epochs without a new best before the decay
     double clipNorm = 1.0;          // global gradient norm limit
     double averaging = 0.995;       // weights averaged over about 1 / (1 - averaging) updates
-    bool wideVectors = true;
+    std::string kernel;             // "AVX-512", "AVX2" or "baseline"; empty: the widest there is
     int stage = 0;                  // a later stage of one network draws other material
 };
 
@@ -55,8 +55,8 @@ std::vector<float> fromNetworkWeights (const NetworkWeights& weights);
 // times the release time (input-gate biases their negatives).
 std::vector<float> initialParameters (const NetworkSpec& spec);
 
-// Runs the trainer's own forward pass over one signal (eight copies in one chunk).
-std::vector<float> trainerForward (const std::vector<float>& params, const std::vector<float>& input, bool wideVectors);
+// Runs the trainer's own forward pass over one signal (a copy in every lane of a chunk).
+std::vector<float> trainerForward (const std::vector<float>& params, const std::vector<float>& input, const Kernel& kernel);
 
 class Trainer
 {
@@ -73,6 +73,7 @@ public:
     EpochReport runEpoch();
 
     bool finished() const noexcept { return done; }
+    const Kernel& kernelInUse() const noexcept { return kernel; }
     int epoch() const noexcept { return epochsRun; }
 
     // Mean window loss of the current parameters over the given sequences (a multiple of
@@ -92,7 +93,7 @@ private:
     NetworkSpec spec;
     TrainingOptions options;
     WorkerPool& pool;
-    KernelFunction kernel;
+    Kernel kernel;
 
     std::vector<float> params, average, best, adamM, adamV;
     long long adamSteps = 0;

@@ -4,29 +4,31 @@
 
 namespace networkbank
 {
-namespace
+KernelList availableKernels()
 {
-bool hasAvx2() { return __builtin_cpu_supports ("avx2"); }
-} // namespace
-
-KernelFunction selectKernel (bool allowWideVectors)
-{
-    return allowWideVectors && hasAvx2() ? &kernels_avx2::runWindow : &kernels_baseline::runWindow;
+    KernelList list;
+    if (__builtin_cpu_supports ("avx512f"))
+        list.kernels[list.count++] = { "AVX-512", 16, &kernels_avx512::runWindow, &kernels_avx512::activations };
+    if (__builtin_cpu_supports ("avx2"))
+        list.kernels[list.count++] = { "AVX2", 8, &kernels_avx2::runWindow, &kernels_avx2::activations };
+    list.kernels[list.count++] = { "baseline", 8, &kernels_baseline::runWindow, &kernels_baseline::activations };
+    return list;
 }
 
-void resetChunkState (float* base, int maxSteps)
+Kernel selectKernel (int maxLanes)
 {
-    std::memset (base + workspace::carry, 0, 16 * sizeof (float));
-    float* first = base + workspace::records (maxSteps);
-    std::memset (first + record::cell * chunkLanes, 0, 40 * chunkLanes * sizeof (float));
-    std::memset (first + record::hidden * chunkLanes, 0, 40 * chunkLanes * sizeof (float));
+    const KernelList list = availableKernels();
+    for (int i = 0; i < list.count; ++i)
+        if (list.kernels[i].lanes <= maxLanes)
+            return list.kernels[i];
+    return list.kernels[list.count - 1];
 }
 
-void trainerActivations (const float* z, float* sigmoid, float* tanh, bool wideVectors)
+void resetChunkState (float* base, int maxSteps, int lanes)
 {
-    if (wideVectors && hasAvx2())
-        kernels_avx2::activations (z, sigmoid, tanh);
-    else
-        kernels_baseline::activations (z, sigmoid, tanh);
+    std::memset (base + workspace::carry, 0, 2 * size_t (lanes) * sizeof (float));
+    float* first = base + workspace::records (maxSteps, lanes);
+    std::memset (first + size_t (record::cell) * size_t (lanes), 0, 40 * size_t (lanes) * sizeof (float));
+    std::memset (first + size_t (record::hidden) * size_t (lanes), 0, 40 * size_t (lanes) * sizeof (float));
 }
 } // namespace networkbank

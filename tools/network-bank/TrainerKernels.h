@@ -1,16 +1,17 @@
 #pragma once
 
-// The trainer's arithmetic for one chunk of eight sequences, vectorised across the chunk
-// (one sequence per lane): forward steps with the engine's sigmoid and tanh
-// approximations, the loss of one truncated window, and backpropagation through it.
-// Compiled once for AVX2 and once for the x86-64 baseline; selectKernel() picks the one
-// the processor runs. Both give identical numbers.
+// The trainer's arithmetic for one chunk of sequences, vectorised across the chunk (one
+// sequence per lane): forward steps with the engine's sigmoid and tanh approximations,
+// the loss of one truncated window, and backpropagation through it. Built three times:
+// sixteen lanes for AVX-512, eight for AVX2, and eight for any x86-64 processor;
+// selectKernel() picks the widest this processor runs. Every build computes each lane
+// with the same operations, and the two eight-lane builds give identical numbers.
 
 #include <cstddef>
 
 namespace networkbank
 {
-constexpr int chunkLanes = 8;
+constexpr int maxChunkLanes = 16;
 
 // Flat parameter vector; gate rows in the network file's order i, f, g, o.
 namespace parameter
@@ -35,36 +36,39 @@ struct LossSettings
 
 struct KernelArgs
 {
-    const float* params = nullptr;   // parameter::count floats
-    float* workspace = nullptr;      // workspaceFloats (maxSteps) floats, 32-byte aligned
-    const float* input = nullptr;    // steps x 8, lane-interleaved
-    const float* target = nullptr;   // steps x 8, or null for forward only
-    float* output = nullptr;         // steps x 8, or null
-    int maxSteps = 0;                // the workspace's capacity in steps
-    int steps = 0;                   // at most maxSteps
-    int maskedSteps[chunkLanes] {};  // each lane's leading steps left out of the loss (warm-up)
-    float lossScale = 1.0f;          // weight of each lane's loss
-    float* gradient = nullptr;       // parameter::count floats added to; null: no backward pass
-    float* laneLoss = nullptr;       // 8 floats: each lane's unscaled loss, or null
+    const float* params = nullptr;      // parameter::count floats
+    float* workspace = nullptr;         // workspace::floats (maxSteps, lanes) floats, 64-byte aligned
+    const float* input = nullptr;       // steps x lanes, lane-interleaved, 64-byte aligned
+    const float* target = nullptr;      // the same, or null for forward only
+    float* output = nullptr;            // the same, or null
+    int maxSteps = 0;                   // the workspace's capacity in steps
+    int steps = 0;                      // at most maxSteps
+    int maskedSteps[maxChunkLanes] {};  // each lane's leading steps left out of the loss (warm-up)
+    float lossScale = 1.0f;             // weight of each lane's loss
+    float* gradient = nullptr;          // parameter::count floats added to; null: no backward pass
+    float* laneLoss = nullptr;          // each lane's unscaled loss, or null
     LossSettings loss;
 };
 
-// Workspace layout, in floats: the packed recurrent weights, the loss carry, per-lane
-// gradient sums, a tile of recent steps for the recurrent gradients, d loss / d output
-// per step, then one record per step (record 0 holds
-// the state carried in from the previous window).
+// Workspace layout, in floats: the packed recurrent weights, the loss carry (previous
+// error and target), per-lane gradient sums, a tile of 16 recent steps (dz and h) for the
+// recurrent gradients, d loss / d output per step, then one record per step (record 0
+// holds the state carried in from the previous window). Every part starts on 64 bytes.
 namespace workspace
 {
-constexpr size_t packedRecurrent = 0;                       // 6400
-constexpr size_t carry = 6400;                              // previous error and target, 16
-constexpr size_t laneGradients = 6416;
-constexpr size_t gradientTile = laneGradients + size_t (parameter::count) * chunkLanes; // 16 steps of dz and h
-constexpr size_t stepGradients = gradientTile + size_t (16 * 200) * chunkLanes;
-constexpr size_t records (int maxSteps) { return stepGradients + size_t (maxSteps) * chunkLanes; }
-constexpr size_t floats (int maxSteps) { return records (maxSteps) + size_t (maxSteps + 1) * size_t (482 * chunkLanes); }
+constexpr size_t packedRecurrent = 0;
+constexpr size_t carry = 6400;
+constexpr size_t laneGradients = carry + 2 * maxChunkLanes;
+constexpr size_t gradientTile (int lanes) { return laneGradients + size_t (parameter::count) * size_t (lanes); }
+constexpr size_t stepGradients (int lanes) { return gradientTile (lanes) + size_t (16 * 200) * size_t (lanes); }
+constexpr size_t records (int maxSteps, int lanes) { return stepGradients (lanes) + size_t (maxSteps) * size_t (lanes); }
+constexpr size_t floats (int maxSteps, int lanes)
+{
+    return records (maxSteps, lanes) + size_t (maxSteps + 1) * size_t (482) * size_t (lanes);
+}
 } // namespace workspace
 
-// A step record, in vectors of eight lanes.
+// A step record, in vectors of one chunk's lanes.
 namespace record
 {
 constexpr int input = 0;
@@ -78,18 +82,36 @@ constexpr int output = 481;
 constexpr int vectors = 482;
 } // namespace record
 
-using KernelFunction = double (*) (const KernelArgs&);
+struct Kernel
+{
+    const char* name = "";
+    int lanes = 0;
+    double (*run) (const KernelArgs&) = nullptr;   // see below
+    void (*activations) (const float* z, float* sigmoid, float* tanh) = nullptr; // lanes values, for tests
+};
 
-// Runs one window from the state kept in the workspace and leaves the state at its end
+// run: one window from the state kept in the workspace, leaving the state at its end
 // there. Returns the sum over lanes of lossScale x lane loss (0 without a target).
-KernelFunction selectKernel (bool allowWideVectors = true);
+
+// The widest kernel with at most maxLanes lanes that this processor runs.
+Kernel selectKernel (int maxLanes = maxChunkLanes);
+
+// Every kernel this processor runs, widest first.
+struct KernelList
+{
+    Kernel kernels[3];
+    int count = 0;
+};
+KernelList availableKernels();
 
 // Clears the recurrent state and the loss carry kept in a workspace.
-void resetChunkState (float* workspace, int maxSteps);
+void resetChunkState (float* workspace, int maxSteps, int lanes);
 
-// The trainer's activations for eight values, for tests against the engine's.
-void trainerActivations (const float* z, float* sigmoid, float* tanh, bool wideVectors);
-
+namespace kernels_avx512
+{
+double runWindow (const KernelArgs&);
+void activations (const float* z, float* sigmoid, float* tanh);
+}
 namespace kernels_avx2
 {
 double runWindow (const KernelArgs&);
