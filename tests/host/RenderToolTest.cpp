@@ -1,5 +1,6 @@
 // The render tool as a user runs it: files in, files out, messages and exit codes.
 
+#include "support/AudioFiles.h"
 #include "support/TestSupport.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -11,24 +12,11 @@
 
 namespace
 {
-struct ToolRun
+testing_support::ProcessRun render (const juce::StringArray& arguments)
 {
-    int exitCode = -1;
-    juce::String output;
-};
-
-ToolRun render (const juce::StringArray& arguments)
-{
-    juce::ChildProcess tool;
     juce::StringArray command { VESMOR_RENDER_TOOL };
     command.addArray (arguments);
-    ToolRun run;
-    if (! tool.start (command))
-        return run;
-    run.output = tool.readAllProcessOutput();
-    tool.waitForProcessToFinish (60000);
-    run.exitCode = static_cast<int> (tool.getExitCode());
-    return run;
+    return testing_support::runProcess (command);
 }
 
 juce::File folder()

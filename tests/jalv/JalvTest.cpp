@@ -8,6 +8,7 @@
 #include "ChildProcesses.h"
 
 #include "host/OfflineRender.h"
+#include "support/AudioFiles.h"
 #include "support/TestSupport.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -55,31 +56,6 @@ juce::AudioBuffer<float> testSignal()
         }
     }
     return signal;
-}
-
-// ecasound reads plain PCM WAV files.
-void write16BitWav (const juce::File& file, const juce::AudioBuffer<float>& audio)
-{
-    auto stream = file.createOutputStream();
-    ASSERT_NE (stream, nullptr);
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), sampleRate, 2, 16, {}, 0));
-    ASSERT_NE (writer, nullptr);
-    stream.release();
-    ASSERT_TRUE (writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()));
-}
-
-juce::AudioBuffer<float> readWav (const juce::File& file)
-{
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
-    juce::AudioBuffer<float> audio;
-    if (reader != nullptr)
-    {
-        audio.setSize (static_cast<int> (reader->numChannels), static_cast<int> (reader->lengthInSamples));
-        reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
-    }
-    return audio;
 }
 
 juce::StringArray jackPorts (const juce::StringPairArray& environment, const juce::File& log)
@@ -165,7 +141,7 @@ TEST (Jalv, RunsTheBundleInRealTimeAndProcessesTheSignal)
     const auto input = testSignal();
     const auto inputFile = folder.getChildFile ("input.wav");
     const auto outputFile = folder.getChildFile ("output.wav");
-    write16BitWav (inputFile, input);
+    ASSERT_TRUE (testing_support::writeWav (inputFile, input, sampleRate, 16)); // ecasound reads plain PCM
 
     // A server of this test's own: its name carries the process id. It runs its audio
     // threads (and those of its clients) with real-time priority, as JACK does by default,
@@ -209,7 +185,7 @@ TEST (Jalv, RunsTheBundleInRealTimeAndProcessesTheSignal)
     jalv.terminate();
     jack.terminate();
 
-    const auto recorded = readWav (outputFile);
+    const auto recorded = testing_support::readWav (outputFile);
     ASSERT_GE (recorded.getNumSamples(), input.getNumSamples()) << folder.getChildFile ("ecasound.log").loadFileAsString();
     ASSERT_EQ (recorded.getNumChannels(), 2);
 

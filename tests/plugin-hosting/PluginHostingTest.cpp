@@ -3,6 +3,7 @@
 // rendered by the render tool with the same settings.
 
 #include "host/OfflineRender.h"
+#include "support/AudioFiles.h"
 #include "support/TestSupport.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -128,48 +129,11 @@ juce::AudioBuffer<float> programSignal (double sampleRate, double seconds)
     return signal;
 }
 
-void writeFloatWav (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate)
+testing_support::ProcessRun runRenderTool (const juce::StringArray& arguments)
 {
-    file.deleteFile();
-    auto stream = file.createOutputStream();
-    ASSERT_NE (stream, nullptr);
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), sampleRate, 2, 32, {}, 0));
-    ASSERT_NE (writer, nullptr);
-    stream.release();
-    ASSERT_TRUE (writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()));
-}
-
-juce::AudioBuffer<float> readWav (const juce::File& file)
-{
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
-    juce::AudioBuffer<float> audio;
-    if (reader == nullptr)
-        return audio;
-    audio.setSize (static_cast<int> (reader->numChannels), static_cast<int> (reader->lengthInSamples));
-    reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
-    return audio;
-}
-
-struct ToolRun
-{
-    int exitCode = -1;
-    juce::String output;
-};
-
-ToolRun runRenderTool (const juce::StringArray& arguments)
-{
-    juce::ChildProcess tool;
     juce::StringArray command { VESMOR_RENDER_TOOL };
     command.addArray (arguments);
-    ToolRun run;
-    if (! tool.start (command))
-        return run;
-    run.output = tool.readAllProcessOutput();
-    tool.waitForProcessToFinish (60000);
-    run.exitCode = static_cast<int> (tool.getExitCode());
-    return run;
+    return testing_support::runProcess (command);
 }
 
 class PluginHosting : public ::testing::TestWithParam<Kind>
@@ -276,7 +240,7 @@ TEST_P (PluginHosting, ReportsTheProcessorsLatency)
     {
         SCOPED_TRACE (rate);
         const auto input = folder.getChildFile ("silence.wav");
-        writeFloatWav (input, juce::AudioBuffer<float> (2, 1024), rate);
+        ASSERT_TRUE (testing_support::writeWav (input, juce::AudioBuffer<float> (2, 1024), rate, 32));
         const auto run = runRenderTool ({ input.getFullPathName(), "-o", folder.getChildFile ("out.wav").getFullPathName(), "--no-plot" });
         ASSERT_EQ (run.exitCode, 0) << run.output;
         const auto latencyText = run.output.fromFirstOccurrenceOf ("latency ", false, false).upToFirstOccurrenceOf (" ", false, false);
@@ -302,7 +266,7 @@ TEST_P (PluginHosting, ProcessesLikeTheDirectProcessor)
     folder.createDirectory();
     const auto input = programSignal (rate, 1.5);
     const auto inputFile = folder.getChildFile ("program.wav");
-    writeFloatWav (inputFile, input, rate);
+    ASSERT_TRUE (testing_support::writeWav (inputFile, input, rate, 32));
 
     juce::StringArray arguments { inputFile.getFullPathName(), "-o", folder.getChildFile ("direct.wav").getFullPathName(),
                                   "--bits", "32", "--no-plot", "--block", "512", "--no-latency-compensation" };
@@ -310,7 +274,7 @@ TEST_P (PluginHosting, ProcessesLikeTheDirectProcessor)
         arguments.add (point.parameter + "@" + juce::String (point.seconds) + "=" + juce::String (point.value));
     const auto run = runRenderTool (arguments);
     ASSERT_EQ (run.exitCode, 0) << run.output;
-    const auto direct = readWav (folder.getChildFile ("direct.wav"));
+    const auto direct = testing_support::readWav (folder.getChildFile ("direct.wav"));
     ASSERT_EQ (direct.getNumSamples(), input.getNumSamples());
 
     auto plugin = loadPlugin (GetParam(), rate, 512);
