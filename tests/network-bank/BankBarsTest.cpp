@@ -1,6 +1,7 @@
-// Every bank network that exists in resources/ must meet its bars on a short excerpt of
-// the evaluation: ESR at most 1 % at each drive, static curve within 0.5 dB, release
-// time within 15 %. A network not yet trained is skipped, not failed.
+// Every network that exists in resources/ must meet its bars on a short excerpt of the
+// evaluation. Bank networks: ESR at most 1 % at each drive, static curve within 0.5 dB,
+// release time within 15 %; the others: ESR at most 3 %. A network not yet trained is
+// skipped, not failed.
 
 #include "tools/network-bank/Evaluation.h"
 
@@ -11,21 +12,20 @@ using namespace networkbank;
 
 namespace
 {
-std::vector<std::string> bankNames()
+std::vector<std::string> networkNames()
 {
     std::vector<std::string> names;
     for (const auto& spec : catalogue())
-        if (spec.bank)
-            names.push_back (spec.name);
+        names.push_back (spec.name);
     return names;
 }
 
-class BankNetwork : public ::testing::TestWithParam<std::string>
+class TrainedNetwork : public ::testing::TestWithParam<std::string>
 {
 };
 } // namespace
 
-TEST_P (BankNetwork, MeetsItsBars)
+TEST_P (TrainedNetwork, MeetsItsBars)
 {
     const auto& spec = *findNetwork (GetParam());
     const juce::File file (VESMOR_SOURCE_DIR "/resources/" + GetParam() + ".json");
@@ -36,6 +36,8 @@ TEST_P (BankNetwork, MeetsItsBars)
     const Bars bars = barsFor (spec);
     for (int d = 0; d < 3; ++d)
         EXPECT_LE (f.esr[d], bars.esr) << "ESR at drive " << evaluationDrives[d];
+    if (! bars.checkStaticAndRelease)
+        return;
     EXPECT_LE (f.staticWorstDb, bars.staticDb) << "static curve, worst at " << f.staticWorstAtDb << " dBFS";
     if (f.hasRelease)
     {
@@ -44,5 +46,5 @@ TEST_P (BankNetwork, MeetsItsBars)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (Bank, BankNetwork, ::testing::ValuesIn (bankNames()),
+INSTANTIATE_TEST_SUITE_P (Resources, TrainedNetwork, ::testing::ValuesIn (networkNames()),
                           [] (const auto& info) { return info.param; });
