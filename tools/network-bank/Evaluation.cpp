@@ -128,8 +128,10 @@ StepMeasure measureRelease (const std::vector<float>& input, const std::vector<f
 
 EvaluationOptions EvaluationOptions::quick()
 {
+    // The ESR keeps the whole program: on an excerpt it is another figure than the one a
+    // network was published with, and a network near its bar would pass one and fail the
+    // other.
     EvaluationOptions o;
-    o.programSeconds = 1.0;
     o.staticStepDb = 3.0;
     o.staticHoldSeconds = 0.06;
     o.releaseLeadSeconds = 0.2;
