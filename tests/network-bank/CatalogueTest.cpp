@@ -36,6 +36,7 @@ TEST (NetworkCatalogue, BankNetworksCarryTheirSetting)
         EXPECT_EQ (spec.name, bankName (spec.ratioStep, spec.decayStep, spec.family));
         EXPECT_EQ (spec.attack, attackSeconds);
         EXPECT_TRUE (spec.colour);
+        EXPECT_TRUE (spec.parent.empty()) << spec.name << " is trained from scratch";
     }
     EXPECT_EQ (bank, 75);
 

@@ -40,8 +40,6 @@ std::string bankName (int ratioStep, int decayStep, int family)
 
 namespace
 {
-constexpr int baseRatioStep = 2;
-constexpr int baseDecayStep = 2;
 constexpr int variantDecayStep = 2;
 
 std::uint64_t seedFor (const std::string& name)
@@ -50,19 +48,6 @@ std::uint64_t seedFor (const std::string& name)
     for (const char c : name)
         hash = (hash ^ static_cast<unsigned char> (c)) * 1099511628211ull;
     return hash;
-}
-
-// Within a family, each bank network starts from its neighbour one step closer to the
-// family's base setting: first along Decay Time, then along Ratio.
-std::string neighbourTowardsBase (int ratioStep, int decayStep, int family)
-{
-    if (ratioStep == 0)
-        return bankName (1, 0, family);
-    if (decayStep != baseDecayStep)
-        return bankName (ratioStep, decayStep + (decayStep < baseDecayStep ? 1 : -1), family);
-    if (ratioStep != baseRatioStep)
-        return bankName (ratioStep + (ratioStep < baseRatioStep ? 1 : -1), decayStep, family);
-    return {};
 }
 
 NetworkSpec bankSpec (int ratioStep, int decayStep, int family)
@@ -74,13 +59,8 @@ NetworkSpec bankSpec (int ratioStep, int decayStep, int family)
     spec.decayStep = ratioStep == 0 ? 0 : decayStep;
     spec.seed = seedFor (spec.name);
 
-    if (family == 48)
-        spec.parent = bankName (ratioStep, decayStep, 44);   // same setting, a rate 9 % higher
-    else
-        spec.parent = neighbourTowardsBase (ratioStep, decayStep, family);
-
-    if (family == 96 && spec.parent.empty())
-        spec.parent = bankName (ratioStep, decayStep, 48);
+    // No parent: a bank network fine-tuned from its neighbour kept part of the neighbour's
+    // errors, so each one starts from scratch on its own setting.
     return spec;
 }
 
@@ -124,7 +104,6 @@ std::vector<NetworkSpec> makeCatalogue()
                     spec.name = "T_R2A2_96";
                     spec.bank = false;
                     spec.seed = seedFor (spec.name);
-                    spec.parent.clear();
                     list.push_back (spec);
                 }
                 list.push_back (variantSpec (attackLetter, r, false, family));
