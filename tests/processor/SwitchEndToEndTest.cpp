@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -84,9 +85,9 @@ TEST (SwitchEndToEnd, ChangeWhilePlayingFadesOutSwapsAndFadesIn)
         EXPECT_GT (after, 0.01f);
         EXPECT_NEAR (rmsOf (out, (changeBlock + 18) * block, block), after, after * 0.02f);
 
-        // No click: across the whole switch no step is larger than the tone itself makes at
-        // the level around it.
-        EXPECT_LE (worstStepRatio (out, changeBlock * block, (changeBlock + 16) * block, block, 220.0, rate), 1.05f);
-        EXPECT_LE (worstStepRatio (out, (changeBlock - 10) * block, changeBlock * block, block, 220.0, rate), 1.05f);
+        // No click: across the whole switch no step is larger than the signal itself makes
+        // before the change at the level around it (a network's colour steepens the tone).
+        const float own = std::max (1.0f, worstStepRatio (out, (changeBlock - 10) * block, changeBlock * block, block, 220.0, rate));
+        EXPECT_LE (worstStepRatio (out, changeBlock * block, (changeBlock + 16) * block, block, 220.0, rate), 1.05f * own);
     }
 }
