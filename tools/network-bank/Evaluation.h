@@ -63,8 +63,8 @@ struct NetworkFigures
     double worstEsr() const noexcept;
 };
 
-// Evaluates the network file's text against the spec's reference. Throws when the text
-// is not a usable network file.
+// Evaluates the network file's text against the reference compressor at its setting.
+// Throws when the text is not a usable network file.
 NetworkFigures evaluateNetwork (const NetworkSpec& spec, const std::string& networkText, const EvaluationOptions& options);
 
 // Writes docs/network-bank/ content: the figures table (Markdown) and one PNG sheet per
