@@ -108,8 +108,8 @@ std::string duration (double seconds)
 // The stages a network is trained in. From scratch: many epochs of long sequences at a
 // high learning rate with short windows (many updates), then longer windows at a lower
 // rate, which the release times need. From a trained network: the second kind only, with
-// a small batch (one chunk of the widest kernel), shorter when only the sample rate
-// differs. Refining sequences hold at least eight release times.
+// a small batch (one chunk of the widest kernel). Refining sequences hold at least eight
+// release times.
 std::vector<TrainingOptions> planFor (const NetworkSpec& spec)
 {
     TrainingOptions refine;
@@ -119,8 +119,7 @@ std::vector<TrainingOptions> planFor (const NetworkSpec& spec)
     refine.batch = 16;
     refine.epochs = 30;
 
-    const NetworkSpec* parent = spec.parent.empty() ? nullptr : findNetwork (spec.parent);
-    if (parent == nullptr)
+    if (spec.parent.empty())
     {
         TrainingOptions first;
         first.sequenceSeconds = 10.0;
@@ -133,11 +132,6 @@ std::vector<TrainingOptions> planFor (const NetworkSpec& spec)
         refine.epochs = 40;
         return { first, refine };
     }
-
-    const bool sameSetting = parent->ratioStep == spec.ratioStep && parent->decayStep == spec.decayStep
-                             && parent->attack == spec.attack && parent->colour == spec.colour;
-    if (sameSetting)
-        refine.epochs = 20;
     return { refine };
 }
 
