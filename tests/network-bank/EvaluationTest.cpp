@@ -2,6 +2,7 @@
 #include "tools/network-bank/Evaluation.h"
 #include "tools/network-bank/NetworkFile.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <juce_graphics/juce_graphics.h>
 
@@ -57,4 +58,38 @@ TEST (Evaluation, WritesTheTableAndSheets)
     const auto image = juce::ImageFileFormat::loadFrom (sheet);
     EXPECT_TRUE (image.isValid());
     EXPECT_GT (image.getWidth(), 1000);
+}
+
+TEST (Evaluation, TheQuickCheckMeasuresWhatPublishingMeasured)
+{
+    // CI holds the bank to its bars with the quick options; a published network near a bar
+    // must get the same figures there as when it was published.
+    const auto& spec = *findNetwork ("R2A2_44N");
+    const juce::File file (VESMOR_SOURCE_DIR "/resources/R2A2_44N.json");
+    ASSERT_TRUE (file.existsAsFile());
+    const auto text = file.loadFileAsString().toStdString();
+
+    auto quickOptions = EvaluationOptions::quick();
+    quickOptions.keepCurves = true;
+    const auto quick = evaluateNetwork (spec, text, quickOptions);
+    const auto full = evaluateNetwork (spec, text, EvaluationOptions::full());
+
+    for (int d = 0; d < 3; ++d)
+        EXPECT_EQ (quick.esr[d], full.esr[d]);
+    EXPECT_EQ (quick.releaseNetwork, full.releaseNetwork);
+    EXPECT_EQ (quick.releaseReference, full.releaseReference);
+
+    // The coarser staircase reaches a level from another one; at the lowest levels the
+    // network is still settling after the hold, by a few hundredths of a decibel.
+    constexpr double settling = 0.05;
+    ASSERT_GT (quick.staticCurve.x.size(), 20u);
+    for (size_t i = 0; i < quick.staticCurve.x.size(); ++i)
+    {
+        const auto at = std::find (full.staticCurve.x.begin(), full.staticCurve.x.end(), quick.staticCurve.x[i]);
+        ASSERT_NE (at, full.staticCurve.x.end()) << quick.staticCurve.x[i] << " dBFS is not on the full curve";
+        const auto j = size_t (at - full.staticCurve.x.begin());
+        EXPECT_NEAR (quick.staticCurve.network[i], full.staticCurve.network[j], settling) << "at " << quick.staticCurve.x[i] << " dBFS";
+        EXPECT_NEAR (quick.staticCurve.reference[i], full.staticCurve.reference[j], settling) << "at " << quick.staticCurve.x[i] << " dBFS";
+    }
+    EXPECT_LE (quick.staticWorstDb, full.staticWorstDb + settling);
 }

@@ -128,14 +128,14 @@ StepMeasure measureRelease (const std::vector<float>& input, const std::vector<f
 
 EvaluationOptions EvaluationOptions::quick()
 {
-    // The ESR keeps the whole program: on an excerpt it is another figure than the one a
-    // network was published with, and a network near its bar would pass one and fail the
-    // other.
+    // Only the static curve's steps are coarser (a subset of the full curve's levels). The
+    // ESR keeps the whole program, and the static and release measurements their holds:
+    // on an excerpt or with shorter holds (the first static step starts from rest, where a
+    // network settles more slowly than the reference) they are other figures than the ones
+    // a network was published with, and a network near its bar would pass one and fail
+    // the other.
     EvaluationOptions o;
     o.staticStepDb = 3.0;
-    o.staticHoldSeconds = 0.06;
-    o.releaseLeadSeconds = 0.2;
-    o.releaseHoldFactor = 3.0;
     o.keepCurves = false;
     return o;
 }
