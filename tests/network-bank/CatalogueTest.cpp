@@ -80,7 +80,7 @@ TEST (NetworkCatalogue, TrainingOrderPutsEveryParentFirst)
 {
     const auto order = trainingOrder();
     ASSERT_EQ (order.size(), 136u);
-    std::set<std::string> trained, seeds;
+    std::set<std::string> trained, seeds, workStems;
     for (size_t i = 0; i < order.size(); ++i)
     {
         const auto& spec = *order[i];
@@ -90,10 +90,12 @@ TEST (NetworkCatalogue, TrainingOrderPutsEveryParentFirst)
         }
         EXPECT_TRUE (trained.insert (spec.name).second) << spec.name << " twice";
         seeds.insert (std::to_string (spec.seed));
+        workStems.insert (spec.workStem());
         if (i < 75)
         {
             EXPECT_TRUE (spec.bank) << "the bank comes first";
         }
     }
     EXPECT_EQ (seeds.size(), 136u);
+    EXPECT_EQ (workStems.size(), 136u);
 }

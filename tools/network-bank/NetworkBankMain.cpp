@@ -140,14 +140,14 @@ bool trainNetwork (const NetworkSpec& spec, const juce::File& work, int threads,
                    std::chrono::steady_clock::time_point started)
 {
     const auto plan = planFor (spec);
-    juce::File start = spec.parent.empty() ? juce::File() : work.getChildFile (spec.parent + ".json");
+    juce::File start = spec.parent.empty() ? juce::File() : work.getChildFile (findNetwork (spec.parent)->workStem() + ".json");
     WorkerPool pool (threads);
 
     for (size_t stage = 0; stage < plan.size(); ++stage)
     {
         const TrainingOptions& options = plan[stage];
-        const std::string stem = spec.name + ".stage" + std::to_string (stage + 1);
-        const juce::File result = work.getChildFile (stage + 1 == plan.size() ? spec.name + ".json" : stem + ".json");
+        const std::string stem = spec.workStem() + ".stage" + std::to_string (stage + 1);
+        const juce::File result = work.getChildFile (stage + 1 == plan.size() ? spec.workStem() + ".json" : stem + ".json");
         const std::string checkpoint = work.getChildFile (stem + ".checkpoint").getFullPathName().toStdString();
         if (result.existsAsFile())
         {
@@ -228,7 +228,8 @@ int train (const Arguments& a)
     // A parent outside this run is not waited for (trainNetwork reports it if missing).
     auto parentDone = [&] (const NetworkSpec& spec)
     {
-        return spec.parent.empty() || inRun.count (spec.parent) == 0 || work.getChildFile (spec.parent + ".json").existsAsFile();
+        return spec.parent.empty() || inRun.count (spec.parent) == 0
+               || work.getChildFile (findNetwork (spec.parent)->workStem() + ".json").existsAsFile();
     };
 
     std::unique_lock<std::mutex> lock (mutex);
@@ -297,12 +298,17 @@ std::string summary (const NetworkFigures& f)
     return text;
 }
 
-// Evaluates every selected network whose file is in the folder, in catalogue order.
-std::vector<NetworkFigures> evaluateFolder (const Arguments& a, const std::string& folder, const EvaluationOptions& options)
+// Evaluates every selected network whose file is in the folder, in catalogue order: a
+// training folder's files under their work stems, resources/ under their names.
+std::vector<NetworkFigures> evaluateFolder (const Arguments& a, const std::string& folder, bool trainingFolder,
+                                            const EvaluationOptions& options)
 {
+    auto fileFor = [&] (const NetworkSpec& spec)
+    { return fileIn (folder, (trainingFolder ? spec.workStem() : spec.name) + ".json"); };
+
     std::vector<const NetworkSpec*> present;
     for (const auto& spec : catalogue())
-        if (selected (a, spec) && fileIn (folder, spec.name + ".json").existsAsFile())
+        if (selected (a, spec) && fileFor (spec).existsAsFile())
             present.push_back (&spec);
 
     std::vector<NetworkFigures> figures (present.size());
@@ -310,7 +316,7 @@ std::vector<NetworkFigures> evaluateFolder (const Arguments& a, const std::strin
     pool.parallelFor (static_cast<int> (present.size()), [&] (int i)
     {
         const auto& spec = *present[size_t (i)];
-        figures[size_t (i)] = evaluateNetwork (spec, fileIn (folder, spec.name + ".json").loadFileAsString().toStdString(), options);
+        figures[size_t (i)] = evaluateNetwork (spec, fileFor (spec).loadFileAsString().toStdString(), options);
     });
     return figures;
 }
@@ -318,12 +324,13 @@ std::vector<NetworkFigures> evaluateFolder (const Arguments& a, const std::strin
 int publish (const Arguments& a)
 {
     int published = 0;
-    for (const auto& f : evaluateFolder (a, a.work, EvaluationOptions::full()))
+    for (const auto& f : evaluateFolder (a, a.work, true, EvaluationOptions::full()))
     {
         std::printf ("%s\n", summary (f).c_str());
         if (! f.passes())
             continue;
-        const auto source = fileIn (a.work, f.name + ".json"), target = fileIn (a.resources, f.name + ".json");
+        const auto source = fileIn (a.work, findNetwork (f.name)->workStem() + ".json");
+        const auto target = fileIn (a.resources, f.name + ".json");
         if (! source.copyFileTo (target))
         {
             std::fprintf (stderr, "cannot copy %s\n", target.getFullPathName().toRawUTF8());
@@ -338,7 +345,7 @@ int publish (const Arguments& a)
 int evaluate (const Arguments& a)
 {
     const auto options = a.quick ? EvaluationOptions::quick() : EvaluationOptions::full();
-    const auto figures = evaluateFolder (a, a.resources, options);
+    const auto figures = evaluateFolder (a, a.resources, false, options);
     std::map<std::string, const NetworkFigures*> byName;
     int misses = 0;
     for (const auto& f : figures)

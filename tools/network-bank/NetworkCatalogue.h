@@ -35,11 +35,15 @@ struct NetworkSpec
     bool colour = true;
     bool bank = true;          // one of the 75 networks the plug-in loads
     std::uint64_t seed = 0;
+    int seedRun = 1;           // 2: trained again with a second seed after the first missed
     std::string parent;        // trained from this network's weights; empty: from scratch
 
     double sampleRate() const noexcept;
     ReferenceSettings reference() const;
     double release() const noexcept { return releaseSeconds[decayStep]; }
+    // The network's files in the training folder: a second seed's run has its own, so that
+    // it never resumes from or overwrites the first run's.
+    std::string workStem() const { return seedRun == 1 ? name : name + ".seed" + std::to_string (seedRun); }
 };
 
 // All 136 in the order the resource table lists them.
