@@ -97,6 +97,12 @@ juce::File fileIn (const std::string& folder, const std::string& name)
     return juce::File::getCurrentWorkingDirectory().getChildFile (folder).getChildFile (name);
 }
 
+// A finished network's file in a training folder.
+std::string trainedFileName (const NetworkSpec& spec)
+{
+    return spec.workStem() + ".json";
+}
+
 std::string duration (double seconds)
 {
     const long s = static_cast<long> (seconds);
@@ -140,14 +146,14 @@ bool trainNetwork (const NetworkSpec& spec, const juce::File& work, int threads,
                    std::chrono::steady_clock::time_point started)
 {
     const auto plan = planFor (spec);
-    juce::File start = spec.parent.empty() ? juce::File() : work.getChildFile (findNetwork (spec.parent)->workStem() + ".json");
+    juce::File start = spec.parent.empty() ? juce::File() : work.getChildFile (trainedFileName (*findNetwork (spec.parent)));
     WorkerPool pool (threads);
 
     for (size_t stage = 0; stage < plan.size(); ++stage)
     {
         const TrainingOptions& options = plan[stage];
         const std::string stem = spec.workStem() + ".stage" + std::to_string (stage + 1);
-        const juce::File result = work.getChildFile (stage + 1 == plan.size() ? spec.workStem() + ".json" : stem + ".json");
+        const juce::File result = work.getChildFile (stage + 1 == plan.size() ? trainedFileName (spec) : stem + ".json");
         const std::string checkpoint = work.getChildFile (stem + ".checkpoint").getFullPathName().toStdString();
         if (result.existsAsFile())
         {
@@ -229,7 +235,7 @@ int train (const Arguments& a)
     auto parentDone = [&] (const NetworkSpec& spec)
     {
         return spec.parent.empty() || inRun.count (spec.parent) == 0
-               || work.getChildFile (findNetwork (spec.parent)->workStem() + ".json").existsAsFile();
+               || work.getChildFile (trainedFileName (*findNetwork (spec.parent))).existsAsFile();
     };
 
     std::unique_lock<std::mutex> lock (mutex);
@@ -304,7 +310,7 @@ std::vector<NetworkFigures> evaluateFolder (const Arguments& a, const std::strin
                                             const EvaluationOptions& options)
 {
     auto fileFor = [&] (const NetworkSpec& spec)
-    { return fileIn (folder, (trainingFolder ? spec.workStem() : spec.name) + ".json"); };
+    { return fileIn (folder, trainingFolder ? trainedFileName (spec) : spec.name + ".json"); };
 
     std::vector<const NetworkSpec*> present;
     for (const auto& spec : catalogue())
@@ -329,7 +335,7 @@ int publish (const Arguments& a)
         std::printf ("%s\n", summary (f).c_str());
         if (! f.passes())
             continue;
-        const auto source = fileIn (a.work, findNetwork (f.name)->workStem() + ".json");
+        const auto source = fileIn (a.work, trainedFileName (*findNetwork (f.name)));
         const auto target = fileIn (a.resources, f.name + ".json");
         if (! source.copyFileTo (target))
         {
