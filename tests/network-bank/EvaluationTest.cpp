@@ -1,8 +1,10 @@
 #include "NetworkBankTestSupport.h"
 #include "tools/network-bank/Evaluation.h"
 #include "tools/network-bank/NetworkFile.h"
+#include "tools/network-bank/Signals.h"
 
 #include <algorithm>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <juce_graphics/juce_graphics.h>
 
@@ -92,4 +94,40 @@ TEST (Evaluation, TheQuickCheckMeasuresWhatPublishingMeasured)
         EXPECT_NEAR (quick.staticCurve.reference[i], full.staticCurve.reference[j], settling) << "at " << quick.staticCurve.x[i] << " dBFS";
     }
     EXPECT_LE (quick.staticWorstDb, full.staticWorstDb + settling);
+}
+
+TEST (Evaluation, MeasuresTheReleaseOfAKnownGainCurve)
+{
+    // A tone 20 dB down after the drop, through a gain that starts 10 dB down and recovers
+    // along the curve given; the measured time is when 63 % of the 10 dB has come back.
+    constexpr double rate = 48000.0, tau = 0.2;
+    const int lead = 48012, tail = 96000; // the drop a quarter period into the tone: at its peak
+    const auto input = makeToneStep (rate, -10.0, lead, -30.0, tail);
+
+    struct Case
+    {
+        const char* name;
+        double (*gainDbAfter) (double seconds);
+        double expectedLow, expectedHigh;
+    };
+    const Case cases[] = {
+        { "exponential recovery", [] (double t) { return -10.0 * std::exp (-t / tau); }, 0.98 * tau, 1.02 * tau },
+        // Most of the gain back at once: recovered in the first measuring window, never
+        // before the drop.
+        { "jump past the target", [] (double t) { return -3.0 * std::exp (-t / tau); }, 0.0, 0.011 },
+    };
+    for (const auto& c : cases)
+    {
+        std::vector<float> output (input.size());
+        for (size_t n = 0; n < input.size(); ++n)
+        {
+            const double t = (double (n) - lead) / rate;
+            const double db = n < size_t (lead) ? -10.0 : c.gainDbAfter (t);
+            output[n] = float (input[n] * std::pow (10.0, db / 20.0));
+        }
+        const auto measured = measureRelease (input, output, size_t (lead), rate, 1.0);
+        EXPECT_GE (measured.releaseSeconds, c.expectedLow) << c.name << " " << measured.releaseSeconds;
+        EXPECT_LE (measured.releaseSeconds, c.expectedHigh) << c.name << " " << measured.releaseSeconds;
+        EXPECT_FALSE (measured.gains.empty()) << c.name;
+    }
 }

@@ -78,15 +78,8 @@ double gainDb (const EnergyRuns& in, const EnergyRuns& out, size_t from, size_t 
     const double o = out.over (from, to);
     return e > 0.0 && o > 0.0 ? 10.0 * std::log10 (o / e) : -200.0;
 }
+} // namespace
 
-struct StepMeasure
-{
-    double releaseSeconds = 0.0;
-    std::vector<double> times, gains;
-};
-
-// Time after the drop at which the gain, measured over a centred window of whole periods,
-// has recovered 63 % of the way from its value before the drop to its value at the end.
 StepMeasure measureRelease (const std::vector<float>& input, const std::vector<float>& output, size_t drop,
                             double rate, double plotSeconds)
 {
@@ -107,7 +100,9 @@ StepMeasure measureRelease (const std::vector<float>& input, const std::vector<f
         const double g = gainDb (in, out, centre - half, centre - half + window);
         if (g >= target)
         {
-            const double fraction = g > previous ? (target - previous) / (g - previous) : 1.0;
+            // A gain already past the target in the first window is recovered there; the
+            // interpolation would otherwise run back before the drop.
+            const double fraction = g > previous ? std::clamp ((target - previous) / (g - previous), 0.0, 1.0) : 1.0;
             result.releaseSeconds = (double (centre) - 1.0 + fraction - double (drop)) / rate;
             break;
         }
@@ -124,7 +119,6 @@ StepMeasure measureRelease (const std::vector<float>& input, const std::vector<f
     }
     return result;
 }
-} // namespace
 
 EvaluationOptions EvaluationOptions::quick()
 {

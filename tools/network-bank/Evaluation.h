@@ -63,6 +63,18 @@ struct NetworkFigures
     double worstEsr() const noexcept;
 };
 
+struct StepMeasure
+{
+    double releaseSeconds = 0.0;
+    std::vector<double> times, gains;   // the gain (dB) around the drop, for the plots
+};
+
+// Time after the drop (a sample index) at which the output's gain over the input,
+// measured over a centred window of whole periods of the 1 kHz tone, has recovered 63 %
+// of the way from its value before the drop to its value at the end.
+StepMeasure measureRelease (const std::vector<float>& input, const std::vector<float>& output, size_t drop,
+                            double rate, double plotSeconds);
+
 // Evaluates the network file's text against the reference compressor at its setting.
 // Throws when the text is not a usable network file.
 NetworkFigures evaluateNetwork (const NetworkSpec& spec, const std::string& networkText, const EvaluationOptions& options);
