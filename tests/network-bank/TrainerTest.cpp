@@ -84,56 +84,65 @@ TEST (Trainer, ActivationsAreTheEnginesBitForBit)
 
 TEST (Trainer, GradientMatchesPyTorchAutograd)
 {
-    // Two windows with the state carried between them and a warm-up in the first: the
-    // truncated objective and its gradient, against autograd in double precision.
-    const auto& spec = *findNetwork ("R4A2_48N");
-    WorkerPool pool (2);
-    Trainer trainer (spec, tinyOptions(), pool);
-    auto params = initialParameters (spec);
-    Random random (5);
-    for (auto& p : params)
-        p += static_cast<float> (random.uniform (-0.1, 0.1));
-    trainer.setParameters (params);
-
-    const auto c = tinyCase (spec, 16, 96);
-    std::vector<float> gradient;
-    const double loss = trainer.lossAndGradient (c.inputs, c.targets, gradient);
-
-    const auto options = tinyOptions();
-    const LossSettings constants;
-    const nlohmann::json json = { { "params", params }, { "inputs", c.inputs }, { "targets", c.targets },
-                                  { "window", options.window }, { "warmup", options.warmup },
-                                  { "emphasis", constants.emphasis }, { "epsilon", constants.epsilon },
-                                  { "esr_weight", constants.esrWeight }, { "dc_weight", constants.dcWeight } };
-    const auto folder = networkbank_testing::scratchFolder ("gradient");
-    const auto caseFile = folder.getChildFile ("case.json"), resultFile = folder.getChildFile ("result.json");
-    ASSERT_TRUE (caseFile.replaceWithText (json.dump()));
-    juce::String log;
-    ASSERT_EQ (networkbank_testing::runPythonScript ("gradient_check.py", { caseFile.getFullPathName(), resultFile.getFullPathName() }, log), 0)
-        << log;
-
-    const auto result = nlohmann::json::parse (resultFile.loadFileAsString().toStdString());
-    const auto expected = result.at ("gradient").get<std::vector<double>>();
-    ASSERT_EQ (expected.size(), gradient.size());
-    EXPECT_NEAR (loss, result.at ("loss").get<double>(), 1e-4 * result.at ("loss").get<double>());
-
-    // Per parameter group, the largest difference against the group's largest gradient.
-    struct Group { const char* name; int from, to; };
-    const Group groups[] = { { "input weights", parameter::inputWeights, parameter::recurrentWeights },
-                             { "recurrent weights", parameter::recurrentWeights, parameter::bias },
-                             { "biases", parameter::bias, parameter::denseWeights },
-                             { "dense weights", parameter::denseWeights, parameter::denseBias },
-                             { "dense bias", parameter::denseBias, parameter::count } };
-    for (const auto& g : groups)
+    // The truncated objective and its gradient against autograd in double precision, over
+    // five windows (the last one short) with the state carried between them and a warm-up
+    // in the first: each window on its own, then with a reach of three windows, which
+    // wraps the step ring and carries the emphasis's gradient into the window before.
+    struct Case { int reachWindows, length; };
+    for (const Case& test : { Case { 1, 200 }, Case { 3, 200 } })
     {
-        double largest = 0.0, worst = 0.0;
-        for (int i = g.from; i < g.to; ++i)
+        SCOPED_TRACE ("reach " + std::to_string (test.reachWindows));
+        const auto& spec = *findNetwork ("R4A2_48N");
+        auto options = tinyOptions();
+        options.reachWindows = test.reachWindows;
+        WorkerPool pool (2);
+        Trainer trainer (spec, options, pool);
+        auto params = initialParameters (spec);
+        Random random (5);
+        for (auto& p : params)
+            p += static_cast<float> (random.uniform (-0.1, 0.1));
+        trainer.setParameters (params);
+
+        const auto c = tinyCase (spec, 16, test.length);
+        std::vector<float> gradient;
+        const double loss = trainer.lossAndGradient (c.inputs, c.targets, gradient);
+
+        const LossSettings constants;
+        const nlohmann::json json = { { "params", params }, { "inputs", c.inputs }, { "targets", c.targets },
+                                      { "window", options.window }, { "warmup", options.warmup },
+                                      { "reach", options.reachWindows },
+                                      { "emphasis", constants.emphasis }, { "epsilon", constants.epsilon },
+                                      { "esr_weight", constants.esrWeight }, { "dc_weight", constants.dcWeight } };
+        const auto folder = networkbank_testing::scratchFolder ("gradient");
+        const auto caseFile = folder.getChildFile ("case.json"), resultFile = folder.getChildFile ("result.json");
+        ASSERT_TRUE (caseFile.replaceWithText (json.dump()));
+        juce::String log;
+        ASSERT_EQ (networkbank_testing::runPythonScript ("gradient_check.py", { caseFile.getFullPathName(), resultFile.getFullPathName() }, log), 0)
+            << log;
+
+        const auto result = nlohmann::json::parse (resultFile.loadFileAsString().toStdString());
+        const auto expected = result.at ("gradient").get<std::vector<double>>();
+        ASSERT_EQ (expected.size(), gradient.size());
+        EXPECT_NEAR (loss, result.at ("loss").get<double>(), 1e-4 * result.at ("loss").get<double>());
+
+        // Per parameter group, the largest difference against the group's largest gradient.
+        struct Group { const char* name; int from, to; };
+        const Group groups[] = { { "input weights", parameter::inputWeights, parameter::recurrentWeights },
+                                 { "recurrent weights", parameter::recurrentWeights, parameter::bias },
+                                 { "biases", parameter::bias, parameter::denseWeights },
+                                 { "dense weights", parameter::denseWeights, parameter::denseBias },
+                                 { "dense bias", parameter::denseBias, parameter::count } };
+        for (const auto& g : groups)
         {
-            largest = std::max (largest, std::abs (expected[size_t (i)]));
-            worst = std::max (worst, std::abs (expected[size_t (i)] - gradient[size_t (i)]));
+            double largest = 0.0, worst = 0.0;
+            for (int i = g.from; i < g.to; ++i)
+            {
+                largest = std::max (largest, std::abs (expected[size_t (i)]));
+                worst = std::max (worst, std::abs (expected[size_t (i)] - gradient[size_t (i)]));
+            }
+            EXPECT_GT (largest, 0.0) << g.name;
+            EXPECT_LT (worst, 2e-3 * largest) << g.name;
         }
-        EXPECT_GT (largest, 0.0) << g.name;
-        EXPECT_LT (worst, 2e-3 * largest) << g.name;
     }
 }
 

@@ -6,12 +6,14 @@ precision, for the trainer's gradient test.
 
 case.json: "params" (the trainer's flat layout: 160 input weights, 160 x 40 recurrent
 weights, 160 biases, all with gate rows i, f, g, o; 40 dense weights; the dense bias),
-"inputs" and "targets" (lists of equally long sequences), "window", "warmup", and the
-loss constants. Items with an odd index leave their first "warmup" steps out of the loss;
-the others count from their first step. The LSTM uses the engine's sigmoid and tanh approximations (with an exact
-square root). The sequences run window by window with the state carried across windows
-and detached, as truncated backpropagation does; the result holds the mean window loss
-and the sum of the windows' gradients.
+"inputs" and "targets" (lists of equally long sequences), "window", "warmup", "reach"
+(windows), and the loss constants. Items with an odd index leave their first "warmup"
+steps out of the loss; the others count from their first step. The LSTM uses the
+engine's sigmoid and tanh approximations (with an exact square root). The sequences run
+window by window with the state carried across windows; each window's loss is
+differentiated through that window and the "reach" - 1 windows before it, from their
+state detached at the first of them, as truncated backpropagation does. The result holds
+the mean window loss and the sum of the windows' gradients.
 """
 import json
 import struct
@@ -57,42 +59,57 @@ def main():
     x = torch.tensor(case["inputs"])    # items x length
     y = torch.tensor(case["targets"])
     items, length = x.shape
-    window, warmup = case["window"], case["warmup"]
+    window, warmup, reach = case["window"], case["warmup"], case["reach"]
     emphasis, eps = case["emphasis"], case["epsilon"]
     esr_weight, dc_weight = case["esr_weight"], case["dc_weight"]
 
-    h = torch.zeros(items, 40)
-    c = torch.zeros(items, 40)
-    previous_error = torch.zeros(items)
-    previous_target = torch.zeros(items)
-    total_gradient = torch.zeros_like(flat)
-    losses = []
-
     warmups = torch.tensor([warmup if item % 2 == 1 else 0 for item in range(items)])
+    starts = list(range(0, length, window))
 
-    for start in range(0, length, window):
-        steps = min(window, length - start)
-        h = h.detach()
-        c = c.detach()
+    def run(h, c, begin, end):
         outputs = []
-        for t in range(start, start + steps):
+        for t in range(begin, end):
             xt = x[:, t]
             z = bias + w_ih * xt[:, None] + h @ w_hh.T
             i, f, g, o = sigmoid(z[:, 0:40]), sigmoid(z[:, 40:80]), tanh(z[:, 80:120]), sigmoid(z[:, 120:160])
             c = f * c + i * g
             h = o * tanh(c)
             outputs.append(h @ dense + dense_bias + xt)
-        y_hat = torch.stack(outputs, dim=1)
+        return torch.stack(outputs, dim=1), h, c
+
+    # The state at every window's start and the error at every window's end, as constants.
+    with torch.no_grad():
+        h = torch.zeros(items, 40)
+        c = torch.zeros(items, 40)
+        states, last_errors = [], []
+        for start in starts:
+            end = min(start + window, length)
+            states.append((h, c))
+            y_hat, h, c = run(h, c, start, end)
+            last_errors.append(y_hat[:, -1] - y[:, end - 1])
+
+    total_gradient = torch.zeros_like(flat)
+    losses = []
+    for w, start in enumerate(starts):
+        steps = min(window, length - start)
+        first = max(0, w - reach + 1)
+        h, c = states[first]
+        y_hat, _, _ = run(h, c, starts[first], start + steps)
+        d_all = y_hat - y[:, starts[first]:start + steps]
+        d = d_all[:, start - starts[first]:]
         target = y[:, start:start + steps]
-        d = y_hat - target
-        # The error carried from the previous window is a constant; inside the window the
-        # previous step's error stays differentiable.
+        # The previous window's last error is differentiable where the reach covers it.
+        if w == 0:
+            previous_error = torch.zeros(items)
+        elif first < w:
+            previous_error = d_all[:, start - starts[first] - 1]
+        else:
+            previous_error = last_errors[w - 1]
+        previous_target = y[:, start - 1] if w > 0 else torch.zeros(items)
         before_error = torch.cat([previous_error[:, None], d[:, :-1]], dim=1)
         before_target = torch.cat([previous_target[:, None], target[:, :-1]], dim=1)
         e = d - emphasis * before_error
         p = target - emphasis * before_target
-        previous_error = d[:, -1].detach()
-        previous_target = target[:, -1]
 
         counted = (torch.arange(start, start + steps)[None, :] >= warmups[:, None]).to(torch.float64)
         m = counted.sum(dim=1)

@@ -135,7 +135,8 @@ std::vector<TrainingOptions> planFor (const NetworkSpec& spec)
         first.epochs = 60;
         refine.stage = 1;
         refine.batch = 32;
-        refine.epochs = 40;
+        refine.epochs = spec.reachWindows > 1 ? 80 : 40; // the longer reach keeps improving longer
+        refine.reachWindows = spec.reachWindows;
         return { first, refine };
     }
     return { refine };
@@ -152,8 +153,9 @@ bool trainNetwork (const NetworkSpec& spec, const juce::File& work, int threads,
     for (size_t stage = 0; stage < plan.size(); ++stage)
     {
         const TrainingOptions& options = plan[stage];
-        const std::string stem = spec.workStem() + ".stage" + std::to_string (stage + 1);
-        const juce::File result = work.getChildFile (stage + 1 == plan.size() ? trainedFileName (spec) : stem + ".json");
+        const bool last = stage + 1 == plan.size();
+        const std::string stem = (last ? spec.workStem() : spec.seedStem()) + ".stage" + std::to_string (stage + 1);
+        const juce::File result = work.getChildFile (last ? trainedFileName (spec) : stem + ".json");
         const std::string checkpoint = work.getChildFile (stem + ".checkpoint").getFullPathName().toStdString();
         if (result.existsAsFile())
         {

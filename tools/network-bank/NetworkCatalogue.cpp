@@ -1,6 +1,7 @@
 #include "NetworkCatalogue.h"
 
 #include <algorithm>
+#include <map>
 #include <set>
 
 namespace networkbank
@@ -59,6 +60,15 @@ bool trainedWithSecondSeed (const std::string& name)
     return names.count (name) != 0;
 }
 
+// Bank networks whose last stage backpropagates over several windows (the windows between
+// updates are far shorter than the long release times), by name.
+int reachWindowsOf (const std::string& name)
+{
+    static const std::map<std::string, int> reaches {};
+    const auto found = reaches.find (name);
+    return found != reaches.end() ? found->second : 1;
+}
+
 NetworkSpec bankSpec (int ratioStep, int decayStep, int family)
 {
     NetworkSpec spec;
@@ -68,6 +78,7 @@ NetworkSpec bankSpec (int ratioStep, int decayStep, int family)
     spec.decayStep = ratioStep == 0 ? 0 : decayStep;
     spec.seedRun = trainedWithSecondSeed (spec.name) ? 2 : 1;
     spec.seed = seedFor (spec.seedRun == 1 ? spec.name : spec.name + "/2");
+    spec.reachWindows = reachWindowsOf (spec.name);
 
     // No parent: a bank network fine-tuned from its neighbour kept part of the neighbour's
     // errors, so each one starts from scratch on its own setting.

@@ -36,14 +36,17 @@ struct NetworkSpec
     bool bank = true;          // one of the 75 networks the plug-in loads
     std::uint64_t seed = 0;
     int seedRun = 1;           // 2: trained again with a second seed after the first missed
+    int reachWindows = 1;      // windows the last stage's gradient reaches back over
     std::string parent;        // trained from this network's weights; empty: from scratch
 
     double sampleRate() const noexcept;
     ReferenceSettings reference() const;
     double release() const noexcept { return releaseSeconds[decayStep]; }
     // The network's files in the training folder: a second seed's run has its own, so that
-    // it never resumes from or overwrites the first run's.
-    std::string workStem() const { return seedRun == 1 ? name : name + ".seed" + std::to_string (seedRun); }
+    // it never resumes from or overwrites the first run's. A longer reach changes only the
+    // last stage, whose files name it; the stages before it are shared.
+    std::string seedStem() const { return seedRun == 1 ? name : name + ".seed" + std::to_string (seedRun); }
+    std::string workStem() const { return reachWindows == 1 ? seedStem() : seedStem() + ".reach" + std::to_string (reachWindows); }
 };
 
 // All 136 in the order the resource table lists them.

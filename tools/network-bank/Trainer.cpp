@@ -177,8 +177,7 @@ Trainer::Trainer (const NetworkSpec& s, const TrainingOptions& o, WorkerPool& p)
 
     const int chunkCount = std::max (options.batch, options.validationSequences) / kernel.lanes;
     for (int c = 0; c < chunkCount; ++c)
-        chunks.push_back (std::make_unique<Chunk> (options.window, kernel.lanes));
-
+        chunks.push_back (std::make_unique<Chunk> (options.window * std::max (1, options.reachWindows), kernel.lanes));
 }
 
 Trainer::~Trainer() = default;
@@ -242,6 +241,8 @@ double Trainer::runSequences (const std::vector<float>& weights, const std::vect
             args.target = tg;
             args.maxSteps = chunk.capacity;
             args.steps = steps;
+            args.firstStep = start;
+            args.reach = steps + (std::max (1, options.reachWindows) - 1) * window;
             for (int lane = 0; lane < lanes; ++lane)
                 args.maskedSteps[lane] = std::clamp (warmupOf (c * lanes + lane, warmup) - start, 0, steps);
             args.lossScale = lossScale;

@@ -22,6 +22,7 @@ struct TrainingOptions
 {
     int batch = 32;                 // sequences per update, a multiple of the kernel's lanes
     int window = 2048;              // steps between updates
+    int reachWindows = 1;           // windows each update's gradient reaches back over
     int warmup = 1024;              // leading steps of every second sequence left out of the loss
     double sequenceSeconds = 10.0;  // several of the longest release times
     int validationSequences = 16;

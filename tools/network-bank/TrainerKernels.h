@@ -43,6 +43,9 @@ struct KernelArgs
     float* output = nullptr;            // the same, or null
     int maxSteps = 0;                   // the workspace's capacity in steps
     int steps = 0;                      // at most maxSteps
+    long firstStep = 0;                 // steps run since the state was cleared
+    int reach = 0;                      // steps the backward pass reaches back from the window's end,
+                                        // at most maxSteps; 0 or less than steps: the window
     int maskedSteps[maxChunkLanes] {};  // each lane's leading steps left out of the loss (warm-up)
     float lossScale = 1.0f;             // weight of each lane's loss
     float* gradient = nullptr;          // parameter::count floats added to; null: no backward pass
@@ -52,8 +55,10 @@ struct KernelArgs
 
 // Workspace layout, in floats: the packed recurrent weights, the loss carry (previous
 // error and target), per-lane gradient sums, a tile of 16 recent steps (dz and h) for the
-// recurrent gradients, d loss / d output per step, then one record per step (record 0
-// holds the state carried in from the previous window). Every part starts on 64 bytes.
+// recurrent gradients, d loss / d output per step, then a ring of maxSteps + 1 step
+// records: the state after step n since the last clear is record n mod (maxSteps + 1), so
+// record 0 holds the cleared state and the ring keeps the steps a backward pass that
+// reaches back over earlier windows needs. Every part starts on 64 bytes.
 namespace workspace
 {
 constexpr size_t packedRecurrent = 0;
@@ -73,7 +78,7 @@ namespace record
 {
 constexpr int input = 0;
 constexpr int activation = 1;            // i, f, g, o
-constexpr int activationSlope = 161;     // their derivatives; gate-sum gradients after the backward pass
+constexpr int activationSlope = 161;     // their derivatives
 constexpr int cell = 321;
 constexpr int cellTanh = 361;
 constexpr int cellTanhSlope = 401;
@@ -91,7 +96,10 @@ struct Kernel
 };
 
 // run: one window from the state kept in the workspace, leaving the state at its end
-// there. Returns the sum over lanes of lossScale x lane loss (0 without a target).
+// there. Returns the sum over lanes of lossScale x lane loss (0 without a target). The
+// gradient is that of this window's loss through the last `reach` steps, with the records
+// of earlier windows as they were computed then (truncated backpropagation with a reach
+// longer than the update interval).
 
 // The widest kernel with at most maxLanes lanes that this processor runs.
 Kernel selectKernel (int maxLanes = maxChunkLanes);

@@ -122,6 +122,10 @@ struct Layout
     vec* tile;
     vec* stepGradients;
     vec* records;
+    long ring;
+
+    // The record of the state after step n since the last clear.
+    vec* recordAfter (long n) const { return records + (n % ring) * recordVectors; }
 };
 
 Layout layoutOf (float* base, int maxSteps)
@@ -130,7 +134,8 @@ Layout layoutOf (float* base, int maxSteps)
     const size_t steps = tile + size_t (16 * 200) * lanes;
     return { base + workspace::packedRecurrent, base + workspace::carry,
              reinterpret_cast<vec*> (base + workspace::laneGradients), reinterpret_cast<vec*> (base + tile),
-             reinterpret_cast<vec*> (base + steps), reinterpret_cast<vec*> (base + steps + size_t (maxSteps) * lanes) };
+             reinterpret_cast<vec*> (base + steps), reinterpret_cast<vec*> (base + steps + size_t (maxSteps) * lanes),
+             long (maxSteps) + 1 };
 }
 
 // Recurrent weights rearranged so that the eight rows of a block are adjacent for each k.
@@ -191,10 +196,15 @@ void forwardStep (const float* params, const float* packed, const vec* previous,
     current[rY] = y;
 }
 
-// Loss of the window per lane, and d loss / d output of every step into the layout's
-// step gradients (already scaled by lossScale). Each lane leaves its own number of
-// leading steps out (its warm-up).
-vec windowLoss (const KernelArgs& args, const Layout& layout)
+struct WindowLoss
+{
+    vec perLane;
+    vec carriedError;   // d loss / d (the previous window's last output), scaled by lossScale
+};
+
+// Loss of the window per lane, and d loss / d output of every step into dy (already
+// scaled by lossScale). Each lane leaves its own number of leading steps out (its warm-up).
+WindowLoss windowLoss (const KernelArgs& args, const Layout& layout, vec* dy)
 {
     const LossSettings& loss = args.loss;
     vec* carry = reinterpret_cast<vec*> (layout.carry);
@@ -214,7 +224,7 @@ vec windowLoss (const KernelArgs& args, const Layout& layout)
     for (int t = 0; t < steps; ++t)
     {
         const vec y = *reinterpret_cast<const vec*> (args.target + t * lanes);
-        const vec d = layout.records[(t + 1) * recordVectors + rY] - y;
+        const vec d = layout.recordAfter (args.firstStep + t + 1)[rY] - y;
         const vec e = d - emphasis * previousError;
         const vec p = y - emphasis * previousTarget;
         previousError = d;
@@ -225,7 +235,7 @@ vec windowLoss (const KernelArgs& args, const Layout& layout)
         sumDifference += m * d;
         sumSquare += m * y * y;
         counted += m;
-        layout.stepGradients[t] = e;
+        dy[t] = e;
     }
     carry[0] = previousError;
     carry[1] = previousTarget;
@@ -238,6 +248,7 @@ vec windowLoss (const KernelArgs& args, const Layout& layout)
     const vec laneLoss = anyCounted * (splat (loss.esrWeight) * (sumError / esrDenominator)
                                       + splat (loss.dcWeight) * (meanDifference * meanDifference / dcDenominator));
 
+    vec carriedError = zero;
     if (args.gradient != nullptr)
     {
         const vec scale = splat (args.lossScale) * anyCounted;
@@ -249,12 +260,13 @@ vec windowLoss (const KernelArgs& args, const Layout& layout)
         for (int t = steps - 1; t >= 0; --t)
         {
             const vec mt = countedAt (t);
-            const vec e = mt * layout.stepGradients[t];
-            layout.stepGradients[t] = esrFactor * (e - emphasis * nextError) + mt * dcTerm;
+            const vec e = mt * dy[t];
+            dy[t] = esrFactor * (e - emphasis * nextError) + mt * dcTerm;
             nextError = e;
         }
+        carriedError = -(esrFactor * emphasis * nextError);
     }
-    return laneLoss;
+    return { laneLoss, carriedError };
 }
 
 constexpr int tileSteps = 16;
@@ -285,7 +297,9 @@ void accumulateRecurrent (vec* gRecurrent, const vec* tile, int count)
     }
 }
 
-void backward (const KernelArgs& args, const Layout& layout)
+// Backpropagation from the state after step `last` back over `reach` steps, with
+// d loss / d output of those steps in the layout's step gradients.
+void backward (const KernelArgs& args, const Layout& layout, long last, int reach)
 {
     const float* params = args.params;
     const float* u = params + parameter::recurrentWeights;
@@ -302,10 +316,11 @@ void backward (const KernelArgs& args, const Layout& layout)
         dh[j] = dc[j] = splat (0.0f);
 
     int tileCount = 0;
-    for (int t = args.steps; t >= 1; --t)
+    for (int t = reach; t >= 1; --t)
     {
-        vec* current = layout.records + t * recordVectors;
-        const vec* previous = current - recordVectors;
+        const long n = last - reach + t;
+        const vec* current = layout.recordAfter (n);
+        const vec* previous = layout.recordAfter (n - 1);
         const vec dy = layout.stepGradients[t - 1];
         const vec x = current[rX];
         vec* dz = layout.tile + tileCount * 200;
@@ -365,46 +380,46 @@ double runWindow (const KernelArgs& args)
 {
     const Layout layout = layoutOf (args.workspace, args.maxSteps);
     packRecurrent (args.params, layout.packedRecurrent);
+    const long first = args.firstStep, last = args.firstStep + args.steps;
 
     for (int t = 0; t < args.steps; ++t)
-        __builtin_memcpy (&layout.records[(t + 1) * recordVectors + rX], args.input + t * lanes, sizeof (vec));
+        __builtin_memcpy (&layout.recordAfter (first + t + 1)[rX], args.input + t * lanes, sizeof (vec));
 
-    for (int t = 0; t < args.steps; ++t)
-        forwardStep (args.params, layout.packedRecurrent, layout.records + t * recordVectors,
-                     layout.records + (t + 1) * recordVectors);
+    for (long n = first + 1; n <= last; ++n)
+        forwardStep (args.params, layout.packedRecurrent, layout.recordAfter (n - 1), layout.recordAfter (n));
 
     if (args.output != nullptr)
         for (int t = 0; t < args.steps; ++t)
-            __builtin_memcpy (args.output + t * lanes, &layout.records[(t + 1) * recordVectors + rY], sizeof (vec));
+            __builtin_memcpy (args.output + t * lanes, &layout.recordAfter (first + t + 1)[rY], sizeof (vec));
 
-    double total = 0.0;
-    if (args.target != nullptr)
+    if (args.target == nullptr)
+        return 0.0;
+
+    // Earlier windows' steps within the reach come first in the step gradients; their own
+    // losses were backpropagated with their windows, so only the emphasis carried into
+    // this window's first error reaches them.
+    const long wanted = args.reach > args.steps ? args.reach : args.steps;
+    const int reach = int (wanted < last ? wanted : last);
+    const int earlier = reach - args.steps;
+    const WindowLoss loss = windowLoss (args, layout, layout.stepGradients + earlier);
+    if (args.laneLoss != nullptr)
+        __builtin_memcpy (args.laneLoss, &loss.perLane, sizeof (vec));
+    const double total = double (laneSum (loss.perLane * splat (args.lossScale)));
+
+    bool anyCounted = false;
+    for (int lane = 0; lane < lanes; ++lane)
+        anyCounted = anyCounted || args.maskedSteps[lane] < args.steps;
+    if (args.gradient != nullptr && anyCounted)
     {
-        const vec laneLoss = windowLoss (args, layout);
-        if (args.laneLoss != nullptr)
-            __builtin_memcpy (args.laneLoss, &laneLoss, sizeof (vec));
-        total = double (laneSum (laneLoss * splat (args.lossScale)));
-
-        bool anyCounted = false;
-        for (int lane = 0; lane < lanes; ++lane)
-            anyCounted = anyCounted || args.maskedSteps[lane] < args.steps;
-        if (args.gradient != nullptr && anyCounted)
-        {
-            for (int p = 0; p < parameter::count; ++p)
-                layout.laneGradients[p] = splat (0.0f);
-            backward (args, layout);
-            for (int p = 0; p < parameter::count; ++p)
-                args.gradient[p] += laneSum (layout.laneGradients[p]);
-        }
-    }
-
-    // The state at the window's end becomes the next window's starting state.
-    vec* first = layout.records;
-    const vec* last = layout.records + args.steps * recordVectors;
-    for (int j = 0; j < units; ++j)
-    {
-        first[rH + j] = last[rH + j];
-        first[rC + j] = last[rC + j];
+        for (int t = 0; t < earlier; ++t)
+            layout.stepGradients[t] = splat (0.0f);
+        if (earlier > 0)
+            layout.stepGradients[earlier - 1] = loss.carriedError;
+        for (int p = 0; p < parameter::count; ++p)
+            layout.laneGradients[p] = splat (0.0f);
+        backward (args, layout, last, reach);
+        for (int p = 0; p < parameter::count; ++p)
+            args.gradient[p] += laneSum (layout.laneGradients[p]);
     }
     return total;
 }
