@@ -61,10 +61,11 @@ bool trainedWithSecondSeed (const std::string& name)
 }
 
 // Bank networks whose last stage backpropagates over several windows (the windows between
-// updates are far shorter than the long release times), by name.
+// updates are far shorter than the long release times): those whose run with the longer
+// reach met every bar.
 int reachWindowsOf (const std::string& name)
 {
-    static const std::map<std::string, int> reaches {};
+    static const std::map<std::string, int> reaches { { "R3A1_44N", 4 } };
     const auto found = reaches.find (name);
     return found != reaches.end() ? found->second : 1;
 }
