@@ -172,12 +172,14 @@ Trainer::Trainer (const NetworkSpec& s, const TrainingOptions& o, WorkerPool& p)
 {
     if (options.batch % kernel.lanes != 0 || options.validationSequences % kernel.lanes != 0)
         throw std::invalid_argument ("batch sizes must be multiples of " + std::to_string (kernel.lanes));
+    if (options.reachWindows < 1)
+        throw std::invalid_argument ("the gradient must reach back over at least its own window");
 
     setParameters (initialParameters (spec));
 
     const int chunkCount = std::max (options.batch, options.validationSequences) / kernel.lanes;
     for (int c = 0; c < chunkCount; ++c)
-        chunks.push_back (std::make_unique<Chunk> (options.window * std::max (1, options.reachWindows), kernel.lanes));
+        chunks.push_back (std::make_unique<Chunk> (options.window * options.reachWindows, kernel.lanes));
 }
 
 Trainer::~Trainer() = default;
@@ -242,7 +244,7 @@ double Trainer::runSequences (const std::vector<float>& weights, const std::vect
             args.maxSteps = chunk.capacity;
             args.steps = steps;
             args.firstStep = start;
-            args.reach = steps + (std::max (1, options.reachWindows) - 1) * window;
+            args.reach = steps + (options.reachWindows - 1) * window;
             for (int lane = 0; lane < lanes; ++lane)
                 args.maskedSteps[lane] = std::clamp (warmupOf (c * lanes + lane, warmup) - start, 0, steps);
             args.lossScale = lossScale;
