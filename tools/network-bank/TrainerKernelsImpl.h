@@ -398,6 +398,7 @@ double runWindow (const KernelArgs& args)
     // Earlier windows' steps within the reach come first in the step gradients; their own
     // losses were backpropagated with their windows, so only the emphasis carried into
     // this window's first error reaches them.
+    // Written out rather than std::min/std::max: no inline functions from other headers here.
     const long wanted = args.reach > args.steps ? args.reach : args.steps;
     const int reach = int (wanted < last ? wanted : last);
     const int earlier = reach - args.steps;
