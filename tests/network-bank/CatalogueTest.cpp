@@ -99,3 +99,31 @@ TEST (NetworkCatalogue, TrainingOrderPutsEveryParentFirst)
     EXPECT_EQ (seeds.size(), 136u);
     EXPECT_EQ (workStems.size(), 136u);
 }
+
+TEST (NetworkCatalogue, EveryRecipeKeepsItsOwnWorkFiles)
+{
+    // A run must never resume from or overwrite the files of a run with another recipe;
+    // only a longer reach shares the first stage it starts from.
+    struct Case { int seedRun, reach; bool resting; const char* firstStage; const char* finished; };
+    const Case cases[] = {
+        { 1, 1, false, "R2A4_96N", "R2A4_96N" },
+        { 2, 1, false, "R2A4_96N.seed2", "R2A4_96N.seed2" },
+        { 1, 4, false, "R2A4_96N", "R2A4_96N.reach4" },
+        { 1, 1, true, "R2A4_96N.resting", "R2A4_96N.resting" },
+        { 1, 4, true, "R2A4_96N.resting", "R2A4_96N.resting.reach4" },
+        { 2, 8, true, "R2A4_96N.seed2.resting", "R2A4_96N.seed2.resting.reach8" },
+    };
+    for (const auto& c : cases)
+    {
+        auto spec = *findNetwork ("R2A4_96N");
+        spec.seedRun = c.seedRun;
+        spec.reachWindows = c.reach;
+        spec.restingCells = c.resting;
+        EXPECT_EQ (spec.seedStem(), c.firstStage);
+        EXPECT_EQ (spec.workStem(), c.finished);
+    }
+
+    const auto& published = *findNetwork ("R2A4_96N");
+    EXPECT_TRUE (published.restingCells);
+    EXPECT_EQ (published.workStem(), "R2A4_96N.resting.reach4");
+}

@@ -1,5 +1,7 @@
 #include "NetworkBankTestSupport.h"
 #include "engine/Activations.h"
+#include "engine/LstmModel.h"
+#include "tools/network-bank/NetworkFile.h"
 #include "tools/network-bank/ReferenceCompressor.h"
 #include "tools/network-bank/Signals.h"
 #include "tools/network-bank/Trainer.h"
@@ -40,6 +42,13 @@ TinyCase tinyCase (const NetworkSpec& spec, int items, int length)
         c.targets.push_back (y);
     }
     return c;
+}
+
+void runFromReset (LstmModel& model, const std::vector<float>& in, std::vector<float>& out)
+{
+    model.reset();
+    for (size_t start = 0; start < in.size(); start += 512)
+        model.process (in.data() + start, out.data() + start, static_cast<int> (std::min<size_t> (512, in.size() - start)));
 }
 
 TrainingOptions tinyOptions()
@@ -223,4 +232,45 @@ TEST (Trainer, LearnsAndResumesExactlyWhateverTheThreadCount)
     resumed.runEpoch();
     EXPECT_TRUE (resumed.finished());
     EXPECT_EQ (resumed.parameters(), straight);
+}
+
+TEST (Trainer, RestingCellsKeepAClearedStateCleared)
+{
+    auto spec = *findNetwork ("R2A4_96N");
+    spec.restingCells = true;
+    constexpr size_t cellBias = size_t (parameter::bias + 2 * hiddenUnits);
+
+    // A parent's cell biases are dropped, and no update gives them back.
+    auto start = initialParameters (spec);
+    for (size_t j = 0; j < size_t (hiddenUnits); ++j)
+        start[cellBias + j] = 0.3f;
+    WorkerPool pool (2);
+    Trainer trainer (spec, tinyOptions(), pool);
+    trainer.setParameters (start);
+    while (! trainer.finished())
+        trainer.runEpoch();
+    const auto& trained = trainer.bestParameters();
+    EXPECT_NE (trained, start);
+    for (size_t j = 0; j < size_t (hiddenUnits); ++j)
+        ASSERT_EQ (trained[cellBias + j], 0.0f) << j;
+
+    // So silence leaves the engine's cleared state where it is, however long it lasts:
+    // the output is the dense bias from the first sample on.
+    auto model = std::make_unique<LstmModel>();
+    const auto text = networkFileText (toNetworkWeights (trained));
+    model->loadFromJson (juce::MemoryBlock (text.data(), text.size()));
+    std::vector<float> silence (96000, 0.0f), out (silence.size());
+    runFromReset (*model, silence, out);
+    for (size_t n = 0; n < out.size(); n += 997)
+        ASSERT_EQ (out[n], trained[parameter::denseBias]) << n;
+
+    // Without them, the same parameters drift after a reset.
+    auto ordinarySpec = spec;
+    ordinarySpec.restingCells = false;
+    Trainer ordinary (ordinarySpec, tinyOptions(), pool);
+    ordinary.setParameters (start);
+    const auto driftText = networkFileText (toNetworkWeights (ordinary.parameters()));
+    model->loadFromJson (juce::MemoryBlock (driftText.data(), driftText.size()));
+    runFromReset (*model, silence, out);
+    EXPECT_NE (out.front(), out.back());
 }

@@ -65,9 +65,19 @@ bool trainedWithSecondSeed (const std::string& name)
 // reach met every bar.
 int reachWindowsOf (const std::string& name)
 {
-    static const std::map<std::string, int> reaches { { "R3A1_44N", 4 } };
+    static const std::map<std::string, int> reaches { { "R3A1_44N", 4 }, { "R2A4_96N", 4 } };
     const auto found = reaches.find (name);
     return found != reaches.end() ? found->second : 1;
+}
+
+// Bank networks trained with resting cells: their cell inputs have no bias, so that silence
+// leaves a cleared state where it is and a network starts from a reset as it would after
+// silence. Others settle for a second or more after a reset, which costs them their gain
+// on a quiet tone there.
+bool trainedWithRestingCells (const std::string& name)
+{
+    static const std::set<std::string> names { "R2A4_96N" };
+    return names.count (name) != 0;
 }
 
 NetworkSpec bankSpec (int ratioStep, int decayStep, int family)
@@ -80,6 +90,7 @@ NetworkSpec bankSpec (int ratioStep, int decayStep, int family)
     spec.seedRun = trainedWithSecondSeed (spec.name) ? 2 : 1;
     spec.seed = seedFor (spec.seedRun == 1 ? spec.name : spec.name + "/2");
     spec.reachWindows = reachWindowsOf (spec.name);
+    spec.restingCells = trainedWithRestingCells (spec.name);
 
     // No parent: a bank network fine-tuned from its neighbour kept part of the neighbour's
     // errors, so each one starts from scratch on its own setting.

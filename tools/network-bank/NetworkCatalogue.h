@@ -37,6 +37,7 @@ struct NetworkSpec
     std::uint64_t seed = 0;
     int seedRun = 1;           // 2: trained again with a second seed after the first missed
     int reachWindows = 1;      // windows the last stage's gradient reaches back over
+    bool restingCells = false; // cell inputs without bias: a cleared state is the state after silence
     std::string parent;        // trained from this network's weights; empty: from scratch
 
     double sampleRate() const noexcept;
@@ -44,8 +45,12 @@ struct NetworkSpec
     double release() const noexcept { return releaseSeconds[decayStep]; }
     // The network's files in the training folder: a second seed's run has its own, so that
     // it never resumes from or overwrites the first run's. A longer reach changes only the
-    // last stage, whose files name it; the stages before it are shared.
-    std::string seedStem() const { return seedRun == 1 ? name : name + ".seed" + std::to_string (seedRun); }
+    // last stage, whose files name it; the stages before it are shared. Resting cells
+    // change every stage.
+    std::string seedStem() const
+    {
+        return (seedRun == 1 ? name : name + ".seed" + std::to_string (seedRun)) + (restingCells ? ".resting" : "");
+    }
     std::string workStem() const { return reachWindows == 1 ? seedStem() : seedStem() + ".reach" + std::to_string (reachWindows); }
 };
 

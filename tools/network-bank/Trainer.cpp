@@ -189,8 +189,11 @@ void Trainer::setParameters (const std::vector<float>& p)
     if (p.size() != size_t (parameter::count))
         throw std::invalid_argument ("wrong parameter count");
     params = p;
-    average = p;
-    best = p;
+    for (size_t i = 0; i < params.size(); ++i)
+        if (held (i))
+            params[i] = 0.0f;
+    average = params;
+    best = params;
     adamM.assign (p.size(), 0.0f);
     adamV.assign (p.size(), 0.0f);
     adamSteps = 0;
@@ -279,8 +282,9 @@ double Trainer::runSequences (const std::vector<float>& weights, const std::vect
 void Trainer::adamStep (const std::vector<float>& gradient)
 {
     double norm = 0.0;
-    for (const float g : gradient)
-        norm += double (g) * double (g);
+    for (size_t i = 0; i < gradient.size(); ++i)
+        if (! held (i))
+            norm += double (gradient[i]) * double (gradient[i]);
     norm = std::sqrt (norm);
     if (! std::isfinite (norm))
         return; // a window that blew up teaches nothing; skip it
@@ -294,12 +298,20 @@ void Trainer::adamStep (const std::vector<float>& gradient)
 
     for (size_t i = 0; i < params.size(); ++i)
     {
+        if (held (i))
+            continue;
         const double g = double (gradient[i]) * clip;
         adamM[i] = float (beta1 * adamM[i] + (1.0 - beta1) * g);
         adamV[i] = float (beta2 * adamV[i] + (1.0 - beta2) * g * g);
         params[i] = float (params[i] - stepSize * adamM[i] / (std::sqrt (double (adamV[i])) + epsilon));
         average[i] = float (options.averaging * average[i] + (1.0 - options.averaging) * params[i]);
     }
+}
+
+bool Trainer::held (size_t index) const noexcept
+{
+    constexpr size_t cellBias = size_t (parameter::bias + 2 * hiddenUnits);
+    return spec.restingCells && index >= cellBias && index < cellBias + size_t (hiddenUnits);
 }
 
 EpochReport Trainer::runEpoch()

@@ -65,6 +65,7 @@ public:
     Trainer (const NetworkSpec& spec, const TrainingOptions& options, WorkerPool& pool);
     ~Trainer();
 
+    // Takes the parameters as they are, apart from what the network holds fixed.
     void setParameters (const std::vector<float>& params);
     const std::vector<float>& parameters() const noexcept { return params; }
     const std::vector<float>& bestParameters() const noexcept { return best; }
@@ -90,6 +91,8 @@ private:
     double runSequences (const std::vector<float>& weights, const std::vector<std::vector<float>>& inputs,
                          const std::vector<std::vector<float>>& targets, bool update, std::vector<float>* gradientOut);
     void adamStep (const std::vector<float>& gradient);
+    // A network with resting cells keeps its cell inputs' biases at zero.
+    bool held (size_t index) const noexcept;
 
     NetworkSpec spec;
     TrainingOptions options;
