@@ -70,10 +70,9 @@ int reachWindowsOf (const std::string& name)
     return found != reaches.end() ? found->second : 1;
 }
 
-// Bank networks trained with resting cells: their cell inputs have no bias, so that silence
-// leaves a cleared state where it is and a network starts from a reset as it would after
-// silence. Others settle for a second or more after a reset, which costs them their gain
-// on a quiet tone there.
+// Bank networks trained with resting cells (their cell inputs have no bias, so silence
+// leaves a cleared state where it is and a network starts after a reset as it would after
+// silence): those whose run with them met every bar.
 bool trainedWithRestingCells (const std::string& name)
 {
     static const std::set<std::string> names { "R2A4_96N" };
