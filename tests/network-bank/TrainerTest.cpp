@@ -44,11 +44,17 @@ TinyCase tinyCase (const NetworkSpec& spec, int items, int length)
     return c;
 }
 
-void runFromReset (LstmModel& model, const std::vector<float>& in, std::vector<float>& out)
+// The engine's output for two seconds of silence at 48 kHz after a reset, running the
+// parameters as a network file.
+std::vector<float> silenceAfterReset (const std::vector<float>& params)
 {
-    model.reset();
-    for (size_t start = 0; start < in.size(); start += 512)
-        model.process (in.data() + start, out.data() + start, static_cast<int> (std::min<size_t> (512, in.size() - start)));
+    const auto text = networkFileText (toNetworkWeights (params));
+    auto model = std::make_unique<LstmModel>();
+    model->loadFromJson (juce::MemoryBlock (text.data(), text.size()));
+    model->reset();
+    std::vector<float> silence (96000, 0.0f), out (silence.size());
+    model->process (silence.data(), out.data(), static_cast<int> (silence.size()));
+    return out;
 }
 
 TrainingOptions tinyOptions()
@@ -256,21 +262,11 @@ TEST (Trainer, RestingCellsKeepAClearedStateCleared)
 
     // So silence leaves the engine's cleared state where it is, however long it lasts:
     // the output is the dense bias from the first sample on.
-    auto model = std::make_unique<LstmModel>();
-    const auto text = networkFileText (toNetworkWeights (trained));
-    model->loadFromJson (juce::MemoryBlock (text.data(), text.size()));
-    std::vector<float> silence (96000, 0.0f), out (silence.size());
-    runFromReset (*model, silence, out);
+    const auto out = silenceAfterReset (trained);
     for (size_t n = 0; n < out.size(); n += 997)
         ASSERT_EQ (out[n], trained[parameter::denseBias]) << n;
 
     // Without them, the same parameters drift after a reset.
-    auto ordinarySpec = spec;
-    ordinarySpec.restingCells = false;
-    Trainer ordinary (ordinarySpec, tinyOptions(), pool);
-    ordinary.setParameters (start);
-    const auto driftText = networkFileText (toNetworkWeights (ordinary.parameters()));
-    model->loadFromJson (juce::MemoryBlock (driftText.data(), driftText.size()));
-    runFromReset (*model, silence, out);
-    EXPECT_NE (out.front(), out.back());
+    const auto drift = silenceAfterReset (start);
+    EXPECT_NE (drift.front(), drift.back());
 }
