@@ -123,7 +123,7 @@ TEST (NetworkCatalogue, EveryRecipeKeepsItsOwnWorkFiles)
         EXPECT_EQ (spec.workStem(), c.finished);
     }
 
-    const auto& published = *findNetwork ("R2A4_96N");
+    const auto& published = *findNetwork ("R2A3_44N");
     EXPECT_TRUE (published.restingCells);
-    EXPECT_EQ (published.workStem(), "R2A4_96N.resting.reach4");
+    EXPECT_EQ (published.workStem(), "R2A3_44N.seed2.resting.reach4");
 }

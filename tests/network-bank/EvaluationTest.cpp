@@ -96,6 +96,31 @@ TEST (Evaluation, TheQuickCheckMeasuresWhatPublishingMeasured)
     EXPECT_LE (quick.staticWorstDb, full.staticWorstDb + settling);
 }
 
+TEST (Evaluation, TheStaticCurveIsASteadyState)
+{
+    // The bar holds a network's steady-state gain to the reference's: the lead and holds
+    // must outlast its settling. R2A4_48N takes the longest of the published networks to
+    // reach its gain on a quiet tone after a reset; from rest, with the earlier 0.2 s
+    // steps, its lowest step read 2.85 dB off.
+    const auto& spec = *findNetwork ("R2A4_48N");
+    const juce::File file (VESMOR_SOURCE_DIR "/resources/R2A4_48N.json");
+    ASSERT_TRUE (file.existsAsFile());
+    const auto text = file.loadFileAsString().toStdString();
+
+    auto options = EvaluationOptions::quick();
+    options.keepCurves = true;
+    auto longer = options;
+    longer.staticLeadSeconds *= 2.0;
+    longer.staticHoldSeconds *= 2.0;
+    const auto measured = evaluateNetwork (spec, text, options);
+    const auto settled = evaluateNetwork (spec, text, longer);
+
+    ASSERT_EQ (measured.staticCurve.x, settled.staticCurve.x);
+    for (size_t i = 0; i < measured.staticCurve.x.size(); ++i)
+        EXPECT_NEAR (measured.staticCurve.network[i], settled.staticCurve.network[i], 0.05)
+            << "at " << measured.staticCurve.x[i] << " dBFS";
+}
+
 TEST (Evaluation, MeasuresTheReleaseOfAKnownGainCurve)
 {
     // A tone 20 dB down after the drop, through a gain that starts 10 dB down and recovers

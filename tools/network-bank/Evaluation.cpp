@@ -123,11 +123,10 @@ StepMeasure measureRelease (const std::vector<float>& input, const std::vector<f
 EvaluationOptions EvaluationOptions::quick()
 {
     // Only the static curve's steps are coarser (a subset of the full curve's levels). The
-    // ESR keeps the whole program, and the static and release measurements their holds:
-    // on an excerpt or with shorter holds (the first static step starts from rest, where a
-    // network settles more slowly than the reference) they are other figures than the ones
-    // a network was published with, and a network near its bar would pass one and fail
-    // the other.
+    // ESR keeps the whole program, and the static and release measurements their lead and
+    // holds: on an excerpt or with shorter holds (a network settles more slowly than the
+    // reference) they are other figures than the ones a network was published with, and a
+    // network near its bar would pass one and fail the other.
     EvaluationOptions o;
     o.staticStepDb = 3.0;
     o.keepCurves = false;
@@ -177,15 +176,16 @@ NetworkFigures evaluateNetwork (const NetworkSpec& spec, const std::string& netw
     for (double level = staticLowestDb; level <= 0.0 + 1e-9; level += options.staticStepDb)
         levels.push_back (level);
     const int hold = static_cast<int> (std::lround (options.staticHoldSeconds * rate));
+    const int staticLead = static_cast<int> (std::lround (options.staticLeadSeconds * rate));
     const size_t measure = static_cast<size_t> (std::lround (measureSeconds * rate));
-    const auto staircase = makeToneStaircase (rate, levels, hold);
+    const auto staircase = makeToneStaircase (rate, levels, hold, staticLead);
     {
         const auto net = runNetwork (*model, staircase);
         const auto ref = runReference (spec, staircase);
         const EnergyRuns in (staircase), netEnergy (net), refEnergy (ref);
         for (size_t i = 0; i < levels.size(); ++i)
         {
-            const size_t to = (i + 1) * size_t (hold), from = to - measure;
+            const size_t to = size_t (staticLead) + (i + 1) * size_t (hold), from = to - measure;
             const double refGain = gainDb (in, refEnergy, from, to);
             const double netGain = gainDb (in, netEnergy, from, to);
             if (std::abs (netGain - refGain) > figures.staticWorstDb)

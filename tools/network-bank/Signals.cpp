@@ -409,15 +409,16 @@ std::vector<float> makeProgram (double sampleRate, int numSamples, std::uint64_t
     return result;
 }
 
-std::vector<float> makeToneStaircase (double sampleRate, const std::vector<double>& levelsDb, int holdSamples)
+std::vector<float> makeToneStaircase (double sampleRate, const std::vector<double>& levelsDb, int holdSamples, int leadSamples)
 {
     std::vector<float> signal;
-    signal.reserve (levelsDb.size() * static_cast<size_t> (holdSamples));
+    signal.reserve (static_cast<size_t> (leadSamples) + levelsDb.size() * static_cast<size_t> (holdSamples));
     long n = 0;
-    for (const double level : levelsDb)
+    for (size_t i = 0; i < levelsDb.size(); ++i)
     {
-        const double gain = dbToGain (level);
-        for (int k = 0; k < holdSamples; ++k, ++n)
+        const double gain = dbToGain (levelsDb[i]);
+        const int samples = holdSamples + (i == 0 ? leadSamples : 0);
+        for (int k = 0; k < samples; ++k, ++n)
             signal.push_back (static_cast<float> (gain * std::sin (twoPi * 1000.0 * static_cast<double> (n) / sampleRate)));
     }
     return signal;

@@ -34,8 +34,9 @@ std::vector<float> makeTrainingSignal (double sampleRate, int numSamples, std::u
 // Music-like program (drums, bass, chords, a lead, a breakdown), peak at 0 dBFS.
 std::vector<float> makeProgram (double sampleRate, int numSamples, std::uint64_t seed);
 
-// 1 kHz sine at the given peak levels, each held for holdSamples samples.
-std::vector<float> makeToneStaircase (double sampleRate, const std::vector<double>& levelsDb, int holdSamples);
+// 1 kHz sine at the given peak levels, each held for holdSamples samples; the first level
+// starts leadSamples earlier.
+std::vector<float> makeToneStaircase (double sampleRate, const std::vector<double>& levelsDb, int holdSamples, int leadSamples = 0);
 
 // 1 kHz sine at the first level for firstSamples, then at the second for secondSamples.
 std::vector<float> makeToneStep (double sampleRate, double firstDb, int firstSamples, double secondDb, int secondSamples);
