@@ -103,15 +103,18 @@ TEST (NetworkCatalogue, TrainingOrderPutsEveryParentFirst)
 TEST (NetworkCatalogue, EveryRecipeKeepsItsOwnWorkFiles)
 {
     // A run must never resume from or overwrite the files of a run with another recipe;
-    // only a longer reach shares the first stage it starts from.
-    struct Case { int seedRun, reach; bool resting; const char* firstStage; const char* finished; };
+    // only a longer reach shares the first stage it starts from, and the steady stage the
+    // refining stage it continues.
+    struct Case { int seedRun, reach; bool resting, steady; const char* firstStage; const char* refined; const char* finished; };
     const Case cases[] = {
-        { 1, 1, false, "R2A4_96N", "R2A4_96N" },
-        { 2, 1, false, "R2A4_96N.seed2", "R2A4_96N.seed2" },
-        { 1, 4, false, "R2A4_96N", "R2A4_96N.reach4" },
-        { 1, 1, true, "R2A4_96N.resting", "R2A4_96N.resting" },
-        { 1, 4, true, "R2A4_96N.resting", "R2A4_96N.resting.reach4" },
-        { 2, 8, true, "R2A4_96N.seed2.resting", "R2A4_96N.seed2.resting.reach8" },
+        { 1, 1, false, false, "R2A4_96N", "R2A4_96N", "R2A4_96N" },
+        { 2, 1, false, false, "R2A4_96N.seed2", "R2A4_96N.seed2", "R2A4_96N.seed2" },
+        { 1, 4, false, false, "R2A4_96N", "R2A4_96N.reach4", "R2A4_96N.reach4" },
+        { 1, 1, true, false, "R2A4_96N.resting", "R2A4_96N.resting", "R2A4_96N.resting" },
+        { 1, 4, true, false, "R2A4_96N.resting", "R2A4_96N.resting.reach4", "R2A4_96N.resting.reach4" },
+        { 2, 8, true, false, "R2A4_96N.seed2.resting", "R2A4_96N.seed2.resting.reach8", "R2A4_96N.seed2.resting.reach8" },
+        { 1, 4, false, true, "R2A4_96N", "R2A4_96N.reach4", "R2A4_96N.reach4.steady" },
+        { 1, 4, true, true, "R2A4_96N.resting", "R2A4_96N.resting.reach4", "R2A4_96N.resting.reach4.steady" },
     };
     for (const auto& c : cases)
     {
@@ -119,11 +122,14 @@ TEST (NetworkCatalogue, EveryRecipeKeepsItsOwnWorkFiles)
         spec.seedRun = c.seedRun;
         spec.reachWindows = c.reach;
         spec.restingCells = c.resting;
+        spec.steadyStage = c.steady;
         EXPECT_EQ (spec.seedStem(), c.firstStage);
+        EXPECT_EQ (spec.refineStem(), c.refined);
         EXPECT_EQ (spec.workStem(), c.finished);
     }
 
     const auto& published = *findNetwork ("R2A3_44N");
     EXPECT_TRUE (published.restingCells);
     EXPECT_EQ (published.workStem(), "R2A3_44N.seed2.resting.reach4");
+    EXPECT_EQ (findNetwork ("R2A4_44N")->workStem(), "R2A4_44N.reach4.steady");
 }

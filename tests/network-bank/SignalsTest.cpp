@@ -2,9 +2,46 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace networkbank;
+
+namespace
+{
+// Share of the signal lying in runs of 50 ms blocks whose peak stays within 0.5 dB of the
+// run's first block (silence counts as one level) and that last at least 0.4 s.
+double shareInHeldLevels (const std::vector<float>& x, double rate)
+{
+    const size_t block = static_cast<size_t> (0.05 * rate);
+    std::vector<double> peaks;
+    for (size_t start = 0; start + block <= x.size(); start += block)
+    {
+        float peak = 0.0f;
+        for (size_t n = start; n < start + block; ++n)
+            peak = std::max (peak, std::abs (x[n]));
+        peaks.push_back (peak);
+    }
+    auto sameLevel = [] (double a, double b)
+    {
+        if (a == 0.0 || b == 0.0)
+            return a == b;
+        return std::abs (20.0 * std::log10 (a / b)) < 0.5;
+    };
+
+    size_t held = 0, runStart = 0;
+    for (size_t i = 1; i <= peaks.size(); ++i)
+    {
+        if (i == peaks.size() || ! sameLevel (peaks[i], peaks[runStart]))
+        {
+            if (i - runStart >= 8)
+                held += i - runStart;
+            runStart = i;
+        }
+    }
+    return double (held) / double (peaks.size());
+}
+} // namespace
 
 TEST (TrainingMaterial, IsTheMaterialThePublishedNetworksWereTrainedOn)
 {
@@ -18,6 +55,18 @@ TEST (TrainingMaterial, IsTheMaterialThePublishedNetworksWereTrainedOn)
         sum += v;
         energy += double (v) * double (v);
     }
+    EXPECT_EQ (x, makeTrainingSignal (48000.0, 480000, 12345, 0.0));
     EXPECT_NEAR (sum, -5.1627044116522809, 1e-9);
     EXPECT_NEAR (energy, 1515.3130320307885, 1e-9 * 1515.3130320307885);
+}
+
+TEST (TrainingMaterial, LongStepsHoldEachLevel)
+{
+    for (const double rate : { 44100.0, 96000.0 })
+    {
+        SCOPED_TRACE (rate);
+        const int samples = static_cast<int> (60.0 * rate);
+        EXPECT_GT (shareInHeldLevels (makeTrainingSignal (rate, samples, 7, 1.0), rate), 0.9);
+        EXPECT_LT (shareInHeldLevels (makeTrainingSignal (rate, samples, 7), rate), 0.5);
+    }
 }

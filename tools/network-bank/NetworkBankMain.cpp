@@ -111,12 +111,22 @@ std::string duration (double seconds)
     return text;
 }
 
+// One stage of a network's training and its files in the training folder: the checkpoint
+// is the stem with the stage's number, the result the stem's own JSON file except for the
+// shared first stage, whose result is named after the stage.
+struct Stage
+{
+    TrainingOptions options;
+    std::string stem, result;
+};
+
 // The stages a network is trained in. From scratch: many epochs of long sequences at a
 // high learning rate with short windows (many updates), then longer windows at a lower
 // rate, which the release times need. From a trained network: the second kind only, with
 // a small batch (one chunk of the widest kernel). Refining sequences hold at least eight
-// release times.
-std::vector<TrainingOptions> planFor (const NetworkSpec& spec)
+// release times. Where the catalogue asks for it, a last steady stage continues the
+// refining one at half its rate on material in which half the scenes are long level steps.
+std::vector<Stage> planFor (const NetworkSpec& spec)
 {
     TrainingOptions refine;
     refine.sequenceSeconds = std::clamp (8.0 * spec.release(), 4.0, 10.0);
@@ -125,21 +135,33 @@ std::vector<TrainingOptions> planFor (const NetworkSpec& spec)
     refine.batch = 16;
     refine.epochs = 30;
 
-    if (spec.parent.empty())
+    if (! spec.parent.empty())
+        return { { refine, spec.refineStem(), spec.refineStem() + ".json" } };
+
+    TrainingOptions first;
+    first.sequenceSeconds = 10.0;
+    first.window = 2048;
+    first.learningRate = 2e-3;
+    first.batch = 32;
+    first.epochs = 60;
+    refine.stage = 1;
+    refine.batch = 32;
+    refine.epochs = spec.reachWindows > 1 ? 80 : 40; // the longer reach keeps improving longer
+    refine.reachWindows = spec.reachWindows;
+    std::vector<Stage> plan { { first, spec.seedStem(), spec.seedStem() + ".stage1.json" },
+                              { refine, spec.refineStem(), spec.refineStem() + ".json" } };
+
+    if (spec.steadyStage)
     {
-        TrainingOptions first;
-        first.sequenceSeconds = 10.0;
-        first.window = 2048;
-        first.learningRate = 2e-3;
-        first.batch = 32;
-        first.epochs = 60;
-        refine.stage = 1;
-        refine.batch = 32;
-        refine.epochs = spec.reachWindows > 1 ? 80 : 40; // the longer reach keeps improving longer
-        refine.reachWindows = spec.reachWindows;
-        return { first, refine };
+        TrainingOptions steady = refine;
+        steady.stage = 2;
+        steady.learningRate = 2.5e-4;
+        steady.epochs = 30;
+        steady.sequenceSeconds = 10.0;
+        steady.longStepShare = 0.5;
+        plan.push_back ({ steady, spec.workStem(), spec.workStem() + ".json" });
     }
-    return { refine };
+    return plan;
 }
 
 // Trains one network through its stages; false when its parent is missing.
@@ -152,11 +174,10 @@ bool trainNetwork (const NetworkSpec& spec, const juce::File& work, int threads,
 
     for (size_t stage = 0; stage < plan.size(); ++stage)
     {
-        const TrainingOptions& options = plan[stage];
-        const bool last = stage + 1 == plan.size();
-        const std::string stem = (last ? spec.workStem() : spec.seedStem()) + ".stage" + std::to_string (stage + 1);
-        const juce::File result = work.getChildFile (last ? trainedFileName (spec) : stem + ".json");
-        const std::string checkpoint = work.getChildFile (stem + ".checkpoint").getFullPathName().toStdString();
+        const TrainingOptions& options = plan[stage].options;
+        const juce::File result = work.getChildFile (plan[stage].result);
+        const std::string checkpoint = work.getChildFile (plan[stage].stem + ".stage" + std::to_string (stage + 1) + ".checkpoint")
+                                           .getFullPathName().toStdString();
         if (result.existsAsFile())
         {
             start = result;
@@ -230,7 +251,7 @@ int train (const Arguments& a)
     {
         int widest = 0;
         for (const auto& stage : planFor (spec))
-            widest = std::max (widest, stage.batch / lanes);
+            widest = std::max (widest, stage.options.batch / lanes);
         return std::clamp (widest, 1, a.threads);
     };
     // A parent outside this run is not waited for (trainNetwork reports it if missing).

@@ -60,12 +60,12 @@ bool trainedWithSecondSeed (const std::string& name)
     return names.count (name) != 0;
 }
 
-// Bank networks whose last stage backpropagates over several windows (the windows between
+// Bank networks whose refining stage backpropagates over several windows (the windows between
 // updates are far shorter than the long release times): those whose run with the longer
 // reach met every bar.
 int reachWindowsOf (const std::string& name)
 {
-    static const std::map<std::string, int> reaches { { "R3A1_44N", 4 }, { "R2A3_44N", 4 }, { "R4A1_96N", 4 } };
+    static const std::map<std::string, int> reaches { { "R3A1_44N", 4 }, { "R2A3_44N", 4 }, { "R2A4_44N", 4 }, { "R4A1_96N", 4 } };
     const auto found = reaches.find (name);
     return found != reaches.end() ? found->second : 1;
 }
@@ -76,6 +76,15 @@ int reachWindowsOf (const std::string& name)
 bool trainedWithRestingCells (const std::string& name)
 {
     static const std::set<std::string> names { "R2A3_44N", "R2A4_48N", "R4A1_96N" };
+    return names.count (name) != 0;
+}
+
+// Bank networks refined once more on material rich in long level steps (their static
+// curves missed by a gain that settles slowly on sustained tones): those that then met
+// every bar.
+bool refinedOnLongSteps (const std::string& name)
+{
+    static const std::set<std::string> names { "R2A4_44N" };
     return names.count (name) != 0;
 }
 
@@ -90,6 +99,7 @@ NetworkSpec bankSpec (int ratioStep, int decayStep, int family)
     spec.seed = seedFor (spec.seedRun == 1 ? spec.name : spec.name + "/2");
     spec.reachWindows = reachWindowsOf (spec.name);
     spec.restingCells = trainedWithRestingCells (spec.name);
+    spec.steadyStage = refinedOnLongSteps (spec.name);
 
     // No parent: a bank network fine-tuned from its neighbour kept part of the neighbour's
     // errors, so each one starts from scratch on its own setting.

@@ -36,8 +36,9 @@ struct NetworkSpec
     bool bank = true;          // one of the 75 networks the plug-in loads
     std::uint64_t seed = 0;
     int seedRun = 1;           // 2: trained again with a second seed after the first missed
-    int reachWindows = 1;      // windows the last stage's gradient reaches back over
+    int reachWindows = 1;      // windows the refining stage's gradient reaches back over
     bool restingCells = false; // cell inputs without bias: a cleared state is the state after silence
+    bool steadyStage = false;  // a last stage on material rich in long level steps
     std::string parent;        // trained from this network's weights; empty: from scratch
 
     double sampleRate() const noexcept;
@@ -45,13 +46,14 @@ struct NetworkSpec
     double release() const noexcept { return releaseSeconds[decayStep]; }
     // The network's files in the training folder: a second seed's run has its own, so that
     // it never resumes from or overwrites the first run's. A longer reach changes only the
-    // last stage, whose files name it; the stages before it are shared. Resting cells
-    // change every stage.
+    // refining stage, whose files name it, and the steady stage follows that; the stages
+    // before a changed one are shared. Resting cells change every stage.
     std::string seedStem() const
     {
         return (seedRun == 1 ? name : name + ".seed" + std::to_string (seedRun)) + (restingCells ? ".resting" : "");
     }
-    std::string workStem() const { return reachWindows == 1 ? seedStem() : seedStem() + ".reach" + std::to_string (reachWindows); }
+    std::string refineStem() const { return reachWindows == 1 ? seedStem() : seedStem() + ".reach" + std::to_string (reachWindows); }
+    std::string workStem() const { return steadyStage ? refineStem() + ".steady" : refineStem(); }
 };
 
 // All 136 in the order the resource table lists them.

@@ -199,7 +199,7 @@ double stepLevelDb (Random& random)
 }
 
 // A tone whose peak level jumps between held values; levels are absolute here.
-void addLevelSteps (Buffer& out, long start, long length, Random& random)
+void addLevelSteps (Buffer& out, long start, long length, Random& random, double shortestHold = 0.03, double longestHold = 2.0)
 {
     const double hz = random.chance (0.5) ? 1000.0 : 50.0 * std::pow (160.0, random.uniform());
     const double phase = random.uniform (0.0, twoPi);
@@ -207,7 +207,7 @@ void addLevelSteps (Buffer& out, long start, long length, Random& random)
     long n = 0;
     while (n < length)
     {
-        const long hold = out.samples (random.uniform (0.03, 2.0));
+        const long hold = out.samples (random.uniform (shortestHold, longestHold));
         const bool silent = random.chance (0.1);
         const double gain = silent ? 0.0 : dbToGain (levelDb);
         for (long k = 0; k < hold && n < length; ++k, ++n)
@@ -295,7 +295,7 @@ std::uint64_t mixSeeds (std::uint64_t a, std::uint64_t b) noexcept
     return splitMix (x);
 }
 
-std::vector<float> makeTrainingSignal (double sampleRate, int numSamples, std::uint64_t seed)
+std::vector<float> makeTrainingSignal (double sampleRate, int numSamples, std::uint64_t seed, double longStepShare)
 {
     Random random (seed);
     std::vector<double> signal (static_cast<size_t> (numSamples), 0.0);
@@ -303,9 +303,19 @@ std::vector<float> makeTrainingSignal (double sampleRate, int numSamples, std::u
     long position = 0;
     while (position < numSamples)
     {
-        const long length = std::min (static_cast<long> (random.uniform (0.2, 3.0) * sampleRate), static_cast<long> (numSamples) - position);
+        // Without long steps the draws are those of the mix before they existed.
+        const bool longSteps = longStepShare > 0.0 && random.chance (longStepShare);
+        const double seconds = longSteps ? random.uniform (3.0, 10.0) : random.uniform (0.2, 3.0);
+        const long length = std::min (static_cast<long> (seconds * sampleRate), static_cast<long> (numSamples) - position);
         std::vector<double> scene (static_cast<size_t> (length), 0.0);
         Buffer out { scene, sampleRate };
+        if (longSteps)
+        {
+            addLevelSteps (out, 0, length, random, 0.5, 4.0);
+            std::copy (scene.begin(), scene.end(), signal.begin() + position);
+            position += length;
+            continue;
+        }
 
         // Level steps of steady tones teach the static curve and the release; they get the
         // largest share. Hits and level steps keep their own absolute levels.

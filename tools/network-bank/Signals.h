@@ -29,7 +29,9 @@ std::uint64_t mixSeeds (std::uint64_t a, std::uint64_t b) noexcept;
 
 // A training sequence: scenes of drums, bass, sustained tones, noise bursts, mixes, loud
 // hits out of silence, level steps of tones and silence, at peak levels from -76 to +6 dBFS.
-std::vector<float> makeTrainingSignal (double sampleRate, int numSamples, std::uint64_t seed);
+// A share of the scenes can instead be long level steps: a tone held 0.5 to 4 s at each
+// level, for the gain's slow settling on sustained sounds.
+std::vector<float> makeTrainingSignal (double sampleRate, int numSamples, std::uint64_t seed, double longStepShare = 0.0);
 
 // Music-like program (drums, bass, chords, a lead, a breakdown), peak at 0 dBFS.
 std::vector<float> makeProgram (double sampleRate, int numSamples, std::uint64_t seed);

@@ -40,9 +40,10 @@ std::unique_ptr<float, AlignedFree> alignedFloats (size_t count)
 // the network is not held to anything before it has heard some of the material.
 int warmupOf (int item, int warmup) { return item % 2 == 1 ? warmup : 0; }
 
-void makeSequencePair (const NetworkSpec& spec, std::uint64_t seed, int length, std::vector<float>& input, std::vector<float>& target)
+void makeSequencePair (const NetworkSpec& spec, const TrainingOptions& options, std::uint64_t seed, int length,
+                       std::vector<float>& input, std::vector<float>& target)
 {
-    input = makeTrainingSignal (spec.sampleRate(), length, seed);
+    input = makeTrainingSignal (spec.sampleRate(), length, seed, options.longStepShare);
     target.resize (input.size());
     ReferenceCompressor reference (spec.reference());
     reference.process (input.data(), target.data(), static_cast<int> (input.size()));
@@ -323,7 +324,7 @@ EpochReport Trainer::runEpoch()
     {
         const std::uint64_t epochSeed = mixSeeds (mixSeeds (spec.seed, std::uint64_t (options.stage)), std::uint64_t (epochsRun));
         const std::uint64_t seed = mixSeeds (epochSeed, std::uint64_t (i));
-        makeSequencePair (spec, seed, length, inputs[size_t (i)], targets[size_t (i)]);
+        makeSequencePair (spec, options, seed, length, inputs[size_t (i)], targets[size_t (i)]);
     });
 
     if (validationInputs.empty())
@@ -332,7 +333,7 @@ EpochReport Trainer::runEpoch()
         validationTargets.resize (size_t (options.validationSequences));
         pool.parallelFor (options.validationSequences, [&] (int i)
         {
-            makeSequencePair (spec, mixSeeds (spec.seed ^ validationSalt, std::uint64_t (i)), length,
+            makeSequencePair (spec, options, mixSeeds (spec.seed ^ validationSalt, std::uint64_t (i)), length,
                               validationInputs[size_t (i)], validationTargets[size_t (i)]);
         });
     }

@@ -35,6 +35,7 @@ struct TrainingOptions
     double averaging = 0.995;       // weights averaged over about 1 / (1 - averaging) updates
     std::string kernel;             // "AVX-512", "AVX2" or "baseline"; empty: the widest there is
     int stage = 0;                  // a later stage of one network draws other material
+    double longStepShare = 0.0;     // share of the material's scenes that are long level steps
 };
 
 struct EpochReport
