@@ -6,9 +6,20 @@
 #include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <string>
 #include <juce_graphics/juce_graphics.h>
 
 using namespace networkbank;
+
+namespace
+{
+// A published network file's text; empty when it is not in resources/.
+std::string publishedText (const std::string& name)
+{
+    const juce::File file (VESMOR_SOURCE_DIR "/resources/" + name + ".json");
+    return file.existsAsFile() ? file.loadFileAsString().toStdString() : std::string();
+}
+} // namespace
 
 TEST (Evaluation, AnUntrainedNetworkMissesEveryBar)
 {
@@ -67,9 +78,8 @@ TEST (Evaluation, TheQuickCheckMeasuresWhatPublishingMeasured)
     // CI holds the bank to its bars with the quick options; a published network near a bar
     // must get the same figures there as when it was published.
     const auto& spec = *findNetwork ("R2A2_44N");
-    const juce::File file (VESMOR_SOURCE_DIR "/resources/R2A2_44N.json");
-    ASSERT_TRUE (file.existsAsFile());
-    const auto text = file.loadFileAsString().toStdString();
+    const auto text = publishedText (spec.name);
+    ASSERT_FALSE (text.empty());
 
     auto quickOptions = EvaluationOptions::quick();
     quickOptions.keepCurves = true;
@@ -103,9 +113,8 @@ TEST (Evaluation, TheStaticCurveIsASteadyState)
     // reach its gain on a quiet tone after a reset; from rest, with the earlier 0.2 s
     // steps, its lowest step read 2.85 dB off.
     const auto& spec = *findNetwork ("R2A4_48N");
-    const juce::File file (VESMOR_SOURCE_DIR "/resources/R2A4_48N.json");
-    ASSERT_TRUE (file.existsAsFile());
-    const auto text = file.loadFileAsString().toStdString();
+    const auto text = publishedText (spec.name);
+    ASSERT_FALSE (text.empty());
 
     auto options = EvaluationOptions::quick();
     options.keepCurves = true;
