@@ -31,8 +31,8 @@ struct EvaluationOptions
     double programSeconds = 12.0;
     double staticStepDb = 1.0;
     // A network's gain on a tone goes on moving for up to a second after a level change,
-    // and longer from rest, where the reference settles within its attack: the static
-    // curve's steps are held long enough to measure the steady state.
+    // and longer from rest, while the reference's settles within its attack on a rising
+    // staircase: the steps are held long enough to measure the steady state.
     double staticHoldSeconds = 1.0;
     double staticLeadSeconds = 2.0;   // at the lowest level before its step, from rest
     double releaseLeadSeconds = 1.0;  // at the upper level before the drop

@@ -65,7 +65,7 @@ bool trainedWithSecondSeed (const std::string& name)
 // reach met every bar.
 int reachWindowsOf (const std::string& name)
 {
-    static const std::map<std::string, int> reaches { { "R3A1_44N", 4 }, { "R2A3_44N", 4 }, { "R2A4_44N", 4 }, { "R4A1_96N", 4 } };
+    static const std::map<std::string, int> reaches { { "R3A1_44N", 4 }, { "R2A3_44N", 4 }, { "R2A4_44N", 4 }, { "R2A4_96N", 4 }, { "R2A6_48N", 8 }, { "R4A1_96N", 4 } };
     const auto found = reaches.find (name);
     return found != reaches.end() ? found->second : 1;
 }
@@ -75,7 +75,7 @@ int reachWindowsOf (const std::string& name)
 // silence): those whose run with them met every bar.
 bool trainedWithRestingCells (const std::string& name)
 {
-    static const std::set<std::string> names { "R2A3_44N", "R2A4_48N", "R4A1_96N" };
+    static const std::set<std::string> names { "R2A3_44N", "R2A4_48N", "R2A4_96N", "R4A1_96N" };
     return names.count (name) != 0;
 }
 
@@ -84,7 +84,7 @@ bool trainedWithRestingCells (const std::string& name)
 // every bar.
 bool refinedOnLongSteps (const std::string& name)
 {
-    static const std::set<std::string> names { "R2A4_44N" };
+    static const std::set<std::string> names { "R2A3_48N", "R2A4_44N", "R2A4_96N", "R2A5_48N", "R2A6_48N" };
     return names.count (name) != 0;
 }
 
