@@ -244,7 +244,7 @@ TEST (Trainer, RestingCellsKeepAClearedStateCleared)
 {
     auto spec = *findNetwork ("R2A4_96N");
     spec.restingCells = true;
-    constexpr size_t cellBias = size_t (parameter::bias + 2 * hiddenUnits);
+    constexpr size_t cellBias = size_t (parameter::cellInputBias);
 
     // A parent's cell biases are dropped, and no update gives them back.
     auto start = initialParameters (spec);

@@ -309,10 +309,12 @@ void Trainer::adamStep (const std::vector<float>& gradient)
     }
 }
 
+static_assert (parameter::cellInputBias == parameter::bias + 2 * hiddenUnits, "g is the third gate");
+
 bool Trainer::held (size_t index) const noexcept
 {
-    constexpr size_t cellBias = size_t (parameter::bias + 2 * hiddenUnits);
-    return spec.restingCells && index >= cellBias && index < cellBias + size_t (hiddenUnits);
+    return spec.restingCells && index >= size_t (parameter::cellInputBias)
+           && index < size_t (parameter::cellInputBias + hiddenUnits);
 }
 
 EpochReport Trainer::runEpoch()

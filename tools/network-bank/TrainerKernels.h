@@ -19,6 +19,7 @@ namespace parameter
 constexpr int inputWeights = 0;             // 160
 constexpr int recurrentWeights = 160;       // 160 x 40, row-major
 constexpr int bias = 6560;                  // 160 (the two file biases summed)
+constexpr int cellInputBias = 6640;         // 40: the g rows of the biases
 constexpr int denseWeights = 6720;          // 40
 constexpr int denseBias = 6760;             // 1
 constexpr int count = 6761;
