@@ -74,6 +74,11 @@ TEST (NetworkCatalogue, VariantsFollowTheirLetters)
     EXPECT_EQ (seedRun->decayStep, bankTwin->decayStep);
     EXPECT_TRUE (seedRun->parent.empty()) << "trained afresh, not copied from its twin";
     EXPECT_NE (seedRun->seed, bankTwin->seed);
+
+    EXPECT_EQ (findNetwork ("F_R3_C_44")->parent, "R3A3_44N");
+    const auto* fromScratch = findNetwork ("S_R3_C_48");
+    EXPECT_TRUE (fromScratch->scratchRun);
+    EXPECT_TRUE (fromScratch->parent.empty());
 }
 
 TEST (NetworkCatalogue, TrainingOrderPutsEveryParentFirst)
@@ -105,24 +110,31 @@ TEST (NetworkCatalogue, EveryRecipeKeepsItsOwnWorkFiles)
     // A run must never resume from or overwrite the files of a run with another recipe;
     // only a longer reach shares the first stage it starts from, and the steady stage the
     // refining stage it continues.
-    struct Case { int seedRun, reach; bool resting, steady; const char* firstStage; const char* refined; const char* finished; };
+    struct Case { int seedRun, reach; bool resting; int steadyPercent; const char* firstStage; const char* refined; const char* finished; };
     const Case cases[] = {
-        { 1, 1, false, false, "R2A4_96N", "R2A4_96N", "R2A4_96N" },
-        { 2, 1, false, false, "R2A4_96N.seed2", "R2A4_96N.seed2", "R2A4_96N.seed2" },
-        { 1, 4, false, false, "R2A4_96N", "R2A4_96N.reach4", "R2A4_96N.reach4" },
-        { 1, 1, true, false, "R2A4_96N.resting", "R2A4_96N.resting", "R2A4_96N.resting" },
-        { 1, 4, true, false, "R2A4_96N.resting", "R2A4_96N.resting.reach4", "R2A4_96N.resting.reach4" },
-        { 2, 8, true, false, "R2A4_96N.seed2.resting", "R2A4_96N.seed2.resting.reach8", "R2A4_96N.seed2.resting.reach8" },
-        { 1, 4, false, true, "R2A4_96N", "R2A4_96N.reach4", "R2A4_96N.reach4.steady" },
-        { 1, 4, true, true, "R2A4_96N.resting", "R2A4_96N.resting.reach4", "R2A4_96N.resting.reach4.steady" },
+        { 1, 1, false, 0, "R2A4_96N", "R2A4_96N", "R2A4_96N" },
+        { 2, 1, false, 0, "R2A4_96N.seed2", "R2A4_96N.seed2", "R2A4_96N.seed2" },
+        { 1, 4, false, 0, "R2A4_96N", "R2A4_96N.reach4", "R2A4_96N.reach4" },
+        { 1, 1, true, 0, "R2A4_96N.resting", "R2A4_96N.resting", "R2A4_96N.resting" },
+        { 1, 4, true, 0, "R2A4_96N.resting", "R2A4_96N.resting.reach4", "R2A4_96N.resting.reach4" },
+        { 2, 8, true, 0, "R2A4_96N.seed2.resting", "R2A4_96N.seed2.resting.reach8", "R2A4_96N.seed2.resting.reach8" },
+        { 1, 4, false, 50, "R2A4_96N", "R2A4_96N.reach4", "R2A4_96N.reach4.steady" },
+        { 1, 4, true, 50, "R2A4_96N.resting", "R2A4_96N.resting.reach4", "R2A4_96N.resting.reach4.steady" },
+        { 1, 4, true, 25, "R2A4_96N.resting", "R2A4_96N.resting.reach4", "R2A4_96N.resting.reach4.steady25" },
     };
+    // A variant trained from scratch never takes up its fine-tuned run's checkpoint.
+    auto scratch = *findNetwork ("F_R3_C_44");
+    EXPECT_EQ (scratch.workStem(), "F_R3_C_44");
+    scratch.scratchRun = true;
+    EXPECT_EQ (scratch.workStem(), "F_R3_C_44.scratch");
+
     for (const auto& c : cases)
     {
         auto spec = *findNetwork ("R2A4_96N");
         spec.seedRun = c.seedRun;
         spec.reachWindows = c.reach;
         spec.restingCells = c.resting;
-        spec.steadyStage = c.steady;
+        spec.steadyStepPercent = c.steadyPercent;
         EXPECT_EQ (spec.seedStem(), c.firstStage);
         EXPECT_EQ (spec.refineStem(), c.refined);
         EXPECT_EQ (spec.workStem(), c.finished);
@@ -132,4 +144,5 @@ TEST (NetworkCatalogue, EveryRecipeKeepsItsOwnWorkFiles)
     EXPECT_TRUE (published.restingCells);
     EXPECT_EQ (published.workStem(), "R2A3_44N.seed2.resting.reach4");
     EXPECT_EQ (findNetwork ("R2A4_44N")->workStem(), "R2A4_44N.reach4.steady");
+    EXPECT_EQ (findNetwork ("R3A2_44N")->workStem(), "R3A2_44N.resting.reach4.steady25");
 }

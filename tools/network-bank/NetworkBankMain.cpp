@@ -125,7 +125,8 @@ struct Stage
 // rate, which the release times need. From a trained network: the second kind only, with
 // a small batch (one chunk of the widest kernel). Refining sequences hold at least eight
 // release times. Where the catalogue asks for it, a last steady stage continues the
-// refining one at half its rate on material in which half the scenes are long level steps.
+// refining one at half its rate on material in which the catalogue's share of the scenes
+// (usually half) are long level steps.
 std::vector<Stage> planFor (const NetworkSpec& spec)
 {
     TrainingOptions refine;
@@ -151,14 +152,14 @@ std::vector<Stage> planFor (const NetworkSpec& spec)
     std::vector<Stage> plan { { first, spec.seedStem(), spec.seedStem() + ".stage1.json" },
                               { refine, spec.refineStem(), spec.refineStem() + ".json" } };
 
-    if (spec.steadyStage)
+    if (spec.steadyStepPercent > 0)
     {
         TrainingOptions steady = refine;
         steady.stage = 2;
         steady.learningRate = 2.5e-4;
         steady.epochs = 30;
         steady.sequenceSeconds = 10.0;
-        steady.longStepShare = 0.5;
+        steady.longStepShare = spec.steadyStepPercent / 100.0;
         plan.push_back ({ steady, spec.workStem(), spec.workStem() + ".json" });
     }
     return plan;

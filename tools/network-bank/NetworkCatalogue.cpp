@@ -65,7 +65,8 @@ bool trainedWithSecondSeed (const std::string& name)
 // reach met every bar.
 int reachWindowsOf (const std::string& name)
 {
-    static const std::map<std::string, int> reaches { { "R3A1_44N", 4 }, { "R2A3_44N", 4 }, { "R2A4_44N", 4 }, { "R2A4_96N", 4 }, { "R2A6_48N", 8 }, { "R4A1_96N", 4 } };
+    static const std::map<std::string, int> reaches { { "R3A1_44N", 4 }, { "R2A3_44N", 4 }, { "R2A4_44N", 4 }, { "R2A4_96N", 4 },
+                                                      { "R2A6_48N", 8 }, { "R4A1_96N", 4 }, { "R3A2_44N", 4 } };
     const auto found = reaches.find (name);
     return found != reaches.end() ? found->second : 1;
 }
@@ -75,17 +76,20 @@ int reachWindowsOf (const std::string& name)
 // silence): those whose run with them met every bar.
 bool trainedWithRestingCells (const std::string& name)
 {
-    static const std::set<std::string> names { "R2A3_44N", "R2A4_48N", "R2A4_96N", "R4A1_96N" };
+    static const std::set<std::string> names { "R2A3_44N", "R2A4_48N", "R2A4_96N", "R4A1_96N", "R3A2_44N" };
     return names.count (name) != 0;
 }
 
 // Bank networks refined once more on material rich in long level steps (their static
 // curves missed by a gain that settles slowly on sustained tones): those that then met
-// every bar.
-bool refinedOnLongSteps (const std::string& name)
+// every bar, with the percentage of long steps that did it. Half is the rule; a quarter
+// where half cost too much ESR.
+int steadyStepPercentOf (const std::string& name)
 {
-    static const std::set<std::string> names { "R2A3_48N", "R2A4_44N", "R2A4_96N", "R2A5_48N", "R2A6_48N" };
-    return names.count (name) != 0;
+    static const std::map<std::string, int> percents { { "R2A3_48N", 50 }, { "R2A4_44N", 50 }, { "R2A4_96N", 50 },
+                                                       { "R2A5_48N", 50 }, { "R2A6_48N", 50 }, { "R3A2_44N", 25 } };
+    const auto found = percents.find (name);
+    return found != percents.end() ? found->second : 0;
 }
 
 NetworkSpec bankSpec (int ratioStep, int decayStep, int family)
@@ -99,11 +103,19 @@ NetworkSpec bankSpec (int ratioStep, int decayStep, int family)
     spec.seed = seedFor (spec.seedRun == 1 ? spec.name : spec.name + "/2");
     spec.reachWindows = reachWindowsOf (spec.name);
     spec.restingCells = trainedWithRestingCells (spec.name);
-    spec.steadyStage = refinedOnLongSteps (spec.name);
+    spec.steadyStepPercent = steadyStepPercentOf (spec.name);
 
     // No parent: a bank network fine-tuned from its neighbour kept part of the neighbour's
     // errors, so each one starts from scratch on its own setting.
     return spec;
+}
+
+// F, S networks trained from scratch like the bank (with their own seed) after their
+// fine-tuning from the bank network missed: those that then met their bar.
+bool variantTrainedFromScratch (const std::string& name)
+{
+    static const std::set<std::string> names { "S_R3_C_48" };
+    return names.count (name) != 0;
 }
 
 NetworkSpec variantSpec (char attackLetter, int ratioStep, bool colour, int family)
@@ -118,7 +130,9 @@ NetworkSpec variantSpec (char attackLetter, int ratioStep, bool colour, int fami
     spec.colour = colour;
     spec.bank = false;
     spec.seed = seedFor (spec.name);
-    spec.parent = bankName (ratioStep, variantDecayStep, family);
+    spec.scratchRun = variantTrainedFromScratch (spec.name);
+    if (! spec.scratchRun)
+        spec.parent = bankName (ratioStep, variantDecayStep, family);
     return spec;
 }
 

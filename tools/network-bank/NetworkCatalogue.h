@@ -38,7 +38,8 @@ struct NetworkSpec
     int seedRun = 1;           // 2: trained again with a second seed after the first missed
     int reachWindows = 1;      // windows the refining stage's gradient reaches back over
     bool restingCells = false; // cell inputs without bias: a cleared state is the state after silence
-    bool steadyStage = false;  // a last stage on material rich in long level steps
+    bool scratchRun = false;   // an F, S network trained from scratch after its fine-tuning missed
+    int steadyStepPercent = 0; // share of long level steps in a last, steady stage; 0: no such stage
     std::string parent;        // trained from this network's weights; empty: from scratch
 
     double sampleRate() const noexcept;
@@ -47,13 +48,20 @@ struct NetworkSpec
     // The network's files in the training folder: a second seed's run has its own, so that
     // it never resumes from or overwrites the first run's. A longer reach changes only the
     // refining stage, whose files name it, and the steady stage follows that; the stages
-    // before a changed one are shared. Resting cells change every stage.
+    // before a changed one are shared. Resting cells and a run from scratch change every stage.
     std::string seedStem() const
     {
-        return (seedRun == 1 ? name : name + ".seed" + std::to_string (seedRun)) + (restingCells ? ".resting" : "");
+        return (seedRun == 1 ? name : name + ".seed" + std::to_string (seedRun)) + (scratchRun ? ".scratch" : "")
+               + (restingCells ? ".resting" : "");
     }
     std::string refineStem() const { return reachWindows == 1 ? seedStem() : seedStem() + ".reach" + std::to_string (reachWindows); }
-    std::string workStem() const { return steadyStage ? refineStem() + ".steady" : refineStem(); }
+    // The steady stage's usual half of long steps is plain ".steady"; another share is named.
+    std::string workStem() const
+    {
+        if (steadyStepPercent == 0)
+            return refineStem();
+        return refineStem() + ".steady" + (steadyStepPercent == 50 ? "" : std::to_string (steadyStepPercent));
+    }
 };
 
 // All 136 in the order the resource table lists them.
