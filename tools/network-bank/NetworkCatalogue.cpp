@@ -114,7 +114,7 @@ NetworkSpec bankSpec (int ratioStep, int decayStep, int family)
 // fine-tuning from the bank network missed: those that then met their bar.
 bool variantTrainedFromScratch (const std::string& name)
 {
-    static const std::set<std::string> names { "S_R3_C_48" };
+    static const std::set<std::string> names { "S_R3_C_44", "S_R3_C_48", "S_R4_L_44", "S_R5_C_48" };
     return names.count (name) != 0;
 }
 
