@@ -145,4 +145,5 @@ TEST (NetworkCatalogue, EveryRecipeKeepsItsOwnWorkFiles)
     EXPECT_EQ (published.workStem(), "R2A3_44N.seed2.resting.reach4");
     EXPECT_EQ (findNetwork ("R2A4_44N")->workStem(), "R2A4_44N.reach4.steady");
     EXPECT_EQ (findNetwork ("R3A2_44N")->workStem(), "R3A2_44N.resting.reach4.steady25");
+    EXPECT_EQ (findNetwork ("S_R4_C_44")->workStem(), "S_R4_C_44.seed2.scratch");
 }

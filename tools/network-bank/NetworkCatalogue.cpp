@@ -52,11 +52,11 @@ std::uint64_t seedFor (const std::string& name)
     return hash;
 }
 
-// Bank networks trained with a second seed, the same recipe from another starting point:
-// their first seed missed a bar narrowly and the second met every bar.
+// Networks trained with a second seed, the same recipe from another starting point: their
+// first seed missed a bar narrowly and the second met every bar.
 bool trainedWithSecondSeed (const std::string& name)
 {
-    static const std::set<std::string> names { "R2A1_44N", "R2A3_44N", "R3A1_96N", "R3A2_96N" };
+    static const std::set<std::string> names { "R2A1_44N", "R2A3_44N", "R3A1_96N", "R3A2_96N", "S_R4_C_44", "S_R4_C_48" };
     return names.count (name) != 0;
 }
 
@@ -114,7 +114,7 @@ NetworkSpec bankSpec (int ratioStep, int decayStep, int family)
 // fine-tuning from the bank network missed: those that then met their bar.
 bool variantTrainedFromScratch (const std::string& name)
 {
-    static const std::set<std::string> names { "S_R3_C_44", "S_R3_C_48", "S_R4_L_44", "S_R5_C_48" };
+    static const std::set<std::string> names { "S_R3_C_44", "S_R3_C_48", "S_R4_C_44", "S_R4_C_48", "S_R4_L_44", "S_R5_C_48" };
     return names.count (name) != 0;
 }
 
@@ -129,7 +129,8 @@ NetworkSpec variantSpec (char attackLetter, int ratioStep, bool colour, int fami
     spec.attack = attackLetter == 'F' ? fastAttackSeconds : slowAttackSeconds;
     spec.colour = colour;
     spec.bank = false;
-    spec.seed = seedFor (spec.name);
+    spec.seedRun = trainedWithSecondSeed (spec.name) ? 2 : 1;
+    spec.seed = seedFor (spec.seedRun == 1 ? spec.name : spec.name + "/2");
     spec.scratchRun = variantTrainedFromScratch (spec.name);
     if (! spec.scratchRun)
         spec.parent = bankName (ratioStep, variantDecayStep, family);
