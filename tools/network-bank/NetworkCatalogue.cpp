@@ -53,7 +53,7 @@ std::uint64_t seedFor (const std::string& name)
 }
 
 // Networks trained with a second seed, the same recipe from another starting point: their
-// first seed missed a bar narrowly and the second met every bar.
+// first seed missed a bar and the second met every bar.
 bool trainedWithSecondSeed (const std::string& name)
 {
     static const std::set<std::string> names { "R2A1_44N", "R2A3_44N", "R3A1_96N", "R3A2_96N", "S_R4_C_44", "S_R4_C_48" };
@@ -110,8 +110,8 @@ NetworkSpec bankSpec (int ratioStep, int decayStep, int family)
     return spec;
 }
 
-// F, S networks trained from scratch like the bank (with their own seed) after their
-// fine-tuning from the bank network missed: those that then met their bar.
+// F, S networks trained from scratch like the bank after their fine-tuning from the bank
+// network missed: those that then met their bar (some with a second seed).
 bool variantTrainedFromScratch (const std::string& name)
 {
     static const std::set<std::string> names { "S_R3_C_44", "S_R3_C_48", "S_R4_C_44", "S_R4_C_48", "S_R4_L_44", "S_R5_C_48" };
