@@ -56,7 +56,8 @@ std::uint64_t seedFor (const std::string& name)
 // first seed missed a bar and the second met every bar.
 bool trainedWithSecondSeed (const std::string& name)
 {
-    static const std::set<std::string> names { "R2A1_44N", "R2A3_44N", "R3A1_96N", "R3A2_96N", "S_R4_C_44", "S_R4_C_48" };
+    static const std::set<std::string> names { "R2A1_44N", "R2A3_44N", "R3A1_96N", "R3A2_96N", "S_R4_C_44", "S_R4_C_48",
+                                               "S_R4_L_48" };
     return names.count (name) != 0;
 }
 
@@ -114,7 +115,8 @@ NetworkSpec bankSpec (int ratioStep, int decayStep, int family)
 // network missed: those that then met their bar (some with a second seed).
 bool variantTrainedFromScratch (const std::string& name)
 {
-    static const std::set<std::string> names { "S_R3_C_44", "S_R3_C_48", "S_R4_C_44", "S_R4_C_48", "S_R4_L_44", "S_R5_C_48" };
+    static const std::set<std::string> names { "S_R3_C_44", "S_R3_C_48", "S_R4_C_44", "S_R4_C_48", "S_R4_L_44", "S_R5_C_48",
+                                               "S_R4_L_48", "S_R4_C_96" };
     return names.count (name) != 0;
 }
 
