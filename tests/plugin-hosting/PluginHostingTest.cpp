@@ -324,7 +324,12 @@ TEST_P (PluginHosting, OpensItsOwnEditorAndClosesIt)
         const auto snapshot = editor->createComponentSnapshot (editor->getLocalBounds());
         EXPECT_GT (snapshot.getWidth(), 0);
 
+        // A host hides the window and lets its event loop turn before deleting the editor.
+        // JUCE's window embedding (the host side) answers the plug-in window's resize with
+        // a callback it posts without a lifetime check: deleting the editor while that
+        // callback is queued makes the host read freed memory (a rare crash here).
         editor->setVisible (false);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
         instance->editorBeingDeleted (editor.get());
         editor.reset();
         juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
