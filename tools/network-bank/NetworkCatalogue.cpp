@@ -93,6 +93,13 @@ int steadyStepPercentOf (const std::string& name)
     return found != percents.end() ? found->second : 0;
 }
 
+// The first seed comes from the name alone; a second seed from the name and its run.
+void chooseSeed (NetworkSpec& spec)
+{
+    spec.seedRun = trainedWithSecondSeed (spec.name) ? 2 : 1;
+    spec.seed = seedFor (spec.seedRun == 1 ? spec.name : spec.name + "/2");
+}
+
 NetworkSpec bankSpec (int ratioStep, int decayStep, int family)
 {
     NetworkSpec spec;
@@ -100,8 +107,7 @@ NetworkSpec bankSpec (int ratioStep, int decayStep, int family)
     spec.family = family;
     spec.ratioStep = ratioStep;
     spec.decayStep = ratioStep == 0 ? 0 : decayStep;
-    spec.seedRun = trainedWithSecondSeed (spec.name) ? 2 : 1;
-    spec.seed = seedFor (spec.seedRun == 1 ? spec.name : spec.name + "/2");
+    chooseSeed (spec);
     spec.reachWindows = reachWindowsOf (spec.name);
     spec.restingCells = trainedWithRestingCells (spec.name);
     spec.steadyStepPercent = steadyStepPercentOf (spec.name);
@@ -131,8 +137,7 @@ NetworkSpec variantSpec (char attackLetter, int ratioStep, bool colour, int fami
     spec.attack = attackLetter == 'F' ? fastAttackSeconds : slowAttackSeconds;
     spec.colour = colour;
     spec.bank = false;
-    spec.seedRun = trainedWithSecondSeed (spec.name) ? 2 : 1;
-    spec.seed = seedFor (spec.seedRun == 1 ? spec.name : spec.name + "/2");
+    chooseSeed (spec);
     spec.scratchRun = variantTrainedFromScratch (spec.name);
     if (! spec.scratchRun)
         spec.parent = bankName (ratioStep, variantDecayStep, family);
