@@ -67,7 +67,8 @@ bool trainedWithSecondSeed (const std::string& name)
 int reachWindowsOf (const std::string& name)
 {
     static const std::map<std::string, int> reaches { { "R3A1_44N", 4 }, { "R2A3_44N", 4 }, { "R2A4_44N", 4 }, { "R2A4_96N", 4 },
-                                                      { "R2A6_48N", 8 }, { "R4A1_96N", 4 }, { "R3A2_44N", 4 } };
+                                                      { "R2A6_48N", 8 }, { "R4A1_96N", 4 }, { "R3A2_44N", 4 },
+                                                      { "R3A2_48N", 8 } };
     const auto found = reaches.find (name);
     return found != reaches.end() ? found->second : 1;
 }
@@ -77,7 +78,7 @@ int reachWindowsOf (const std::string& name)
 // silence): those whose run with them met every bar.
 bool trainedWithRestingCells (const std::string& name)
 {
-    static const std::set<std::string> names { "R2A3_44N", "R2A4_48N", "R2A4_96N", "R4A1_96N", "R3A2_44N" };
+    static const std::set<std::string> names { "R2A3_44N", "R2A4_48N", "R2A4_96N", "R4A1_96N", "R3A2_44N", "R3A2_48N" };
     return names.count (name) != 0;
 }
 
