@@ -57,7 +57,7 @@ std::uint64_t seedFor (const std::string& name)
 bool trainedWithSecondSeed (const std::string& name)
 {
     static const std::set<std::string> names { "R2A1_44N", "R2A3_44N", "R3A1_96N", "R3A2_96N", "S_R4_C_44", "S_R4_C_48",
-                                               "S_R4_L_48" };
+                                               "S_R4_L_48", "R2A5_44N" };
     return names.count (name) != 0;
 }
 
@@ -68,7 +68,7 @@ int reachWindowsOf (const std::string& name)
 {
     static const std::map<std::string, int> reaches { { "R3A1_44N", 4 }, { "R2A3_44N", 4 }, { "R2A4_44N", 4 }, { "R2A4_96N", 4 },
                                                       { "R2A6_48N", 8 }, { "R4A1_96N", 4 }, { "R3A2_44N", 4 },
-                                                      { "R3A2_48N", 8 } };
+                                                      { "R3A2_48N", 8 }, { "R3A3_96N", 8 }, { "R2A5_44N", 8 } };
     const auto found = reaches.find (name);
     return found != reaches.end() ? found->second : 1;
 }
@@ -89,7 +89,8 @@ bool trainedWithRestingCells (const std::string& name)
 int steadyStepPercentOf (const std::string& name)
 {
     static const std::map<std::string, int> percents { { "R2A3_48N", 50 }, { "R2A4_44N", 50 }, { "R2A4_96N", 50 },
-                                                       { "R2A5_48N", 50 }, { "R2A6_48N", 50 }, { "R3A2_44N", 25 } };
+                                                       { "R2A5_48N", 50 }, { "R2A6_48N", 50 }, { "R3A2_44N", 25 },
+                                                       { "R2A5_44N", 50 } };
     const auto found = percents.find (name);
     return found != percents.end() ? found->second : 0;
 }
