@@ -68,7 +68,8 @@ int reachWindowsOf (const std::string& name)
 {
     static const std::map<std::string, int> reaches { { "R3A1_44N", 4 }, { "R2A3_44N", 4 }, { "R2A4_44N", 4 }, { "R2A4_96N", 4 },
                                                       { "R2A6_48N", 8 }, { "R4A1_96N", 4 }, { "R3A2_44N", 4 },
-                                                      { "R3A2_48N", 8 }, { "R3A3_96N", 8 }, { "R2A5_44N", 8 } };
+                                                      { "R3A2_48N", 8 }, { "R3A3_96N", 8 }, { "R2A5_44N", 8 },
+                                                      { "R4A1_48N", 8 } };
     const auto found = reaches.find (name);
     return found != reaches.end() ? found->second : 1;
 }
