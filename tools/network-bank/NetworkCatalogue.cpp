@@ -69,7 +69,7 @@ int reachWindowsOf (const std::string& name)
     static const std::map<std::string, int> reaches { { "R3A1_44N", 4 }, { "R2A3_44N", 4 }, { "R2A4_44N", 4 }, { "R2A4_96N", 4 },
                                                       { "R2A6_48N", 8 }, { "R4A1_96N", 4 }, { "R3A2_44N", 4 },
                                                       { "R3A2_48N", 8 }, { "R3A3_96N", 8 }, { "R2A5_44N", 8 },
-                                                      { "R4A1_48N", 8 } };
+                                                      { "R4A1_48N", 8 }, { "R4A2_96N", 8 } };
     const auto found = reaches.find (name);
     return found != reaches.end() ? found->second : 1;
 }
@@ -79,7 +79,8 @@ int reachWindowsOf (const std::string& name)
 // silence): those whose run with them met every bar.
 bool trainedWithRestingCells (const std::string& name)
 {
-    static const std::set<std::string> names { "R2A3_44N", "R2A4_48N", "R2A4_96N", "R4A1_96N", "R3A2_44N", "R3A2_48N" };
+    static const std::set<std::string> names { "R2A3_44N", "R2A4_48N", "R2A4_96N", "R4A1_96N", "R3A2_44N", "R3A2_48N",
+                                               "R4A2_96N" };
     return names.count (name) != 0;
 }
 
