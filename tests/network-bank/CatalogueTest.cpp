@@ -108,19 +108,21 @@ TEST (NetworkCatalogue, TrainingOrderPutsEveryParentFirst)
 TEST (NetworkCatalogue, EveryRecipeKeepsItsOwnWorkFiles)
 {
     // A run must never resume from or overwrite the files of a run with another recipe;
-    // only a longer reach shares the first stage it starts from, and the steady stage the
-    // refining stage it continues.
-    struct Case { int seedRun, reach; bool resting; int steadyPercent; const char* firstStage; const char* refined; const char* finished; };
+    // only a longer reach shares the first stage it starts from, and the steady and loud
+    // stages the stage they continue.
+    struct Case { int seedRun, reach; bool resting; int steadyPercent, loudPercent; const char* firstStage; const char* refined; const char* finished; };
     const Case cases[] = {
-        { 1, 1, false, 0, "R2A4_96N", "R2A4_96N", "R2A4_96N" },
-        { 2, 1, false, 0, "R2A4_96N.seed2", "R2A4_96N.seed2", "R2A4_96N.seed2" },
-        { 1, 4, false, 0, "R2A4_96N", "R2A4_96N.reach4", "R2A4_96N.reach4" },
-        { 1, 1, true, 0, "R2A4_96N.resting", "R2A4_96N.resting", "R2A4_96N.resting" },
-        { 1, 4, true, 0, "R2A4_96N.resting", "R2A4_96N.resting.reach4", "R2A4_96N.resting.reach4" },
-        { 2, 8, true, 0, "R2A4_96N.seed2.resting", "R2A4_96N.seed2.resting.reach8", "R2A4_96N.seed2.resting.reach8" },
-        { 1, 4, false, 50, "R2A4_96N", "R2A4_96N.reach4", "R2A4_96N.reach4.steady" },
-        { 1, 4, true, 50, "R2A4_96N.resting", "R2A4_96N.resting.reach4", "R2A4_96N.resting.reach4.steady" },
-        { 1, 4, true, 25, "R2A4_96N.resting", "R2A4_96N.resting.reach4", "R2A4_96N.resting.reach4.steady25" },
+        { 1, 1, false, 0, 0, "R2A4_96N", "R2A4_96N", "R2A4_96N" },
+        { 2, 1, false, 0, 0, "R2A4_96N.seed2", "R2A4_96N.seed2", "R2A4_96N.seed2" },
+        { 1, 4, false, 0, 0, "R2A4_96N", "R2A4_96N.reach4", "R2A4_96N.reach4" },
+        { 1, 1, true, 0, 0, "R2A4_96N.resting", "R2A4_96N.resting", "R2A4_96N.resting" },
+        { 1, 4, true, 0, 0, "R2A4_96N.resting", "R2A4_96N.resting.reach4", "R2A4_96N.resting.reach4" },
+        { 2, 8, true, 0, 0, "R2A4_96N.seed2.resting", "R2A4_96N.seed2.resting.reach8", "R2A4_96N.seed2.resting.reach8" },
+        { 1, 4, false, 50, 0, "R2A4_96N", "R2A4_96N.reach4", "R2A4_96N.reach4.steady" },
+        { 1, 4, true, 50, 0, "R2A4_96N.resting", "R2A4_96N.resting.reach4", "R2A4_96N.resting.reach4.steady" },
+        { 1, 4, true, 25, 0, "R2A4_96N.resting", "R2A4_96N.resting.reach4", "R2A4_96N.resting.reach4.steady25" },
+        { 1, 8, false, 0, 60, "R2A4_96N", "R2A4_96N.reach8", "R2A4_96N.reach8.loud60" },
+        { 2, 8, true, 25, 60, "R2A4_96N.seed2.resting", "R2A4_96N.seed2.resting.reach8", "R2A4_96N.seed2.resting.reach8.steady25.loud60" },
     };
     // A variant trained from scratch never takes up its fine-tuned run's checkpoint.
     auto scratch = *findNetwork ("F_R3_C_44");
@@ -135,6 +137,7 @@ TEST (NetworkCatalogue, EveryRecipeKeepsItsOwnWorkFiles)
         spec.reachWindows = c.reach;
         spec.restingCells = c.resting;
         spec.steadyStepPercent = c.steadyPercent;
+        spec.loudMixPercent = c.loudPercent;
         EXPECT_EQ (spec.seedStem(), c.firstStage);
         EXPECT_EQ (spec.refineStem(), c.refined);
         EXPECT_EQ (spec.workStem(), c.finished);
@@ -146,4 +149,6 @@ TEST (NetworkCatalogue, EveryRecipeKeepsItsOwnWorkFiles)
     EXPECT_EQ (findNetwork ("R2A4_44N")->workStem(), "R2A4_44N.reach4.steady");
     EXPECT_EQ (findNetwork ("R3A2_44N")->workStem(), "R3A2_44N.resting.reach4.steady25");
     EXPECT_EQ (findNetwork ("S_R4_C_44")->workStem(), "S_R4_C_44.seed2.scratch");
+    EXPECT_EQ (findNetwork ("R3A3_44N")->workStem(), "R3A3_44N.reach8.loud60");
+    EXPECT_EQ (findNetwork ("F_R4_C_48")->workStem(), "F_R4_C_48.seed2.loud60");
 }

@@ -9,6 +9,22 @@ using namespace networkbank;
 
 namespace
 {
+// Share of the signal's 50 ms blocks whose peak lies at or above the level.
+double shareOfBlocksAbove (const std::vector<float>& x, double rate, double levelDb)
+{
+    const size_t block = static_cast<size_t> (0.05 * rate);
+    size_t above = 0, blocks = 0;
+    for (size_t start = 0; start + block <= x.size(); start += block, ++blocks)
+    {
+        float peak = 0.0f;
+        for (size_t n = start; n < start + block; ++n)
+            peak = std::max (peak, std::abs (x[n]));
+        if (peak >= std::pow (10.0, levelDb / 20.0))
+            ++above;
+    }
+    return double (above) / double (blocks);
+}
+
 // Share of the signal lying in runs of 50 ms blocks whose peak stays within 0.5 dB of the
 // run's first block (silence counts as one level) and that last at least 0.4 s.
 double shareInHeldLevels (const std::vector<float>& x, double rate)
@@ -55,7 +71,7 @@ TEST (TrainingMaterial, IsTheMaterialThePublishedNetworksWereTrainedOn)
         sum += v;
         energy += double (v) * double (v);
     }
-    EXPECT_EQ (x, makeTrainingSignal (48000.0, 480000, 12345, 0.0));
+    EXPECT_EQ (x, makeTrainingSignal (48000.0, 480000, 12345, 0.0, 0.0));
     EXPECT_NEAR (sum, -5.1627044116522809, 1e-9);
     EXPECT_NEAR (energy, 1515.3130320307885, 1e-9 * 1515.3130320307885);
 }
@@ -69,4 +85,16 @@ TEST (TrainingMaterial, LongStepsHoldEachLevel)
         EXPECT_GT (shareInHeldLevels (makeTrainingSignal (rate, samples, 7, 1.0), rate), 0.9);
         EXPECT_LT (shareInHeldLevels (makeTrainingSignal (rate, samples, 7), rate), 0.5);
     }
+}
+
+TEST (TrainingMaterial, LoudMixesFillTheMaterialAtTheHighestDrivesLevels)
+{
+    // Program material at the highest drive peaks around -6 dBFS; loud mixes are drawn
+    // from -20 dBFS up, ordinary scenes from -76 dBFS.
+    const double rate = 48000.0;
+    const int samples = static_cast<int> (60.0 * rate);
+    const double loud = shareOfBlocksAbove (makeTrainingSignal (rate, samples, 7, 0.0, 1.0), rate, -26.0);
+    const double usual = shareOfBlocksAbove (makeTrainingSignal (rate, samples, 7), rate, -26.0);
+    EXPECT_GT (loud, 0.9);
+    EXPECT_LT (usual, 0.6);
 }

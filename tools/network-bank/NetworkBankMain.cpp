@@ -120,6 +120,22 @@ struct Stage
     std::string stem, result;
 };
 
+// A last, loud stage where the catalogue asks for it: the refining stage again, up to 60
+// epochs, on material in which the catalogue's share of the scenes are loud mixes of drums
+// and bass, as loud as the highest drive makes program material. A bank network, held to
+// its static curve too, keeps a quarter of long level steps among the other scenes.
+void addLoudStage (std::vector<Stage>& plan, const NetworkSpec& spec, const TrainingOptions& refine)
+{
+    if (spec.loudMixPercent == 0)
+        return;
+    TrainingOptions loud = refine;
+    loud.stage = 3;
+    loud.epochs = 60;
+    loud.loudMixShare = spec.loudMixPercent / 100.0;
+    loud.longStepShare = spec.bank ? 0.25 : 0.0;
+    plan.push_back ({ loud, spec.workStem(), spec.workStem() + ".json" });
+}
+
 // The stages a network is trained in. From scratch: many epochs of long sequences at a
 // high learning rate with short windows (many updates), then longer windows at a lower
 // rate, which the release times need. From a trained network: the second kind only, with
@@ -136,8 +152,13 @@ std::vector<Stage> planFor (const NetworkSpec& spec)
     refine.batch = 16;
     refine.epochs = 30;
 
+    std::vector<Stage> plan;
     if (! spec.parent.empty())
-        return { { refine, spec.refineStem(), spec.refineStem() + ".json" } };
+    {
+        plan.push_back ({ refine, spec.refineStem(), spec.refineStem() + ".json" });
+        addLoudStage (plan, spec, refine);
+        return plan;
+    }
 
     TrainingOptions first;
     first.sequenceSeconds = 10.0;
@@ -149,8 +170,8 @@ std::vector<Stage> planFor (const NetworkSpec& spec)
     refine.batch = 32;
     refine.epochs = spec.reachWindows > 1 ? 80 : 40; // the longer reach keeps improving longer
     refine.reachWindows = spec.reachWindows;
-    std::vector<Stage> plan { { first, spec.seedStem(), spec.seedStem() + ".stage1.json" },
-                              { refine, spec.refineStem(), spec.refineStem() + ".json" } };
+    plan.push_back ({ first, spec.seedStem(), spec.seedStem() + ".stage1.json" });
+    plan.push_back ({ refine, spec.refineStem(), spec.refineStem() + ".json" });
 
     if (spec.steadyStepPercent > 0)
     {
@@ -160,8 +181,9 @@ std::vector<Stage> planFor (const NetworkSpec& spec)
         steady.epochs = 30;
         steady.sequenceSeconds = 10.0;
         steady.longStepShare = spec.steadyStepPercent / 100.0;
-        plan.push_back ({ steady, spec.workStem(), spec.workStem() + ".json" });
+        plan.push_back ({ steady, spec.steadyStem(), spec.steadyStem() + ".json" });
     }
+    addLoudStage (plan, spec, refine);
     return plan;
 }
 

@@ -57,7 +57,7 @@ std::uint64_t seedFor (const std::string& name)
 bool trainedWithSecondSeed (const std::string& name)
 {
     static const std::set<std::string> names { "R2A1_44N", "R2A3_44N", "R3A1_96N", "R3A2_96N", "S_R4_C_44", "S_R4_C_48",
-                                               "S_R4_L_48", "R2A5_44N" };
+                                               "S_R4_L_48", "R2A5_44N", "F_R4_C_48" };
     return names.count (name) != 0;
 }
 
@@ -69,7 +69,8 @@ int reachWindowsOf (const std::string& name)
     static const std::map<std::string, int> reaches { { "R3A1_44N", 4 }, { "R2A3_44N", 4 }, { "R2A4_44N", 4 }, { "R2A4_96N", 4 },
                                                       { "R2A6_48N", 8 }, { "R4A1_96N", 4 }, { "R3A2_44N", 4 },
                                                       { "R3A2_48N", 8 }, { "R3A3_96N", 8 }, { "R2A5_44N", 8 },
-                                                      { "R4A1_48N", 8 }, { "R4A2_96N", 8 } };
+                                                      { "R4A1_48N", 8 }, { "R4A2_96N", 8 },
+                                                      { "R3A3_44N", 8 } };
     const auto found = reaches.find (name);
     return found != reaches.end() ? found->second : 1;
 }
@@ -97,6 +98,16 @@ int steadyStepPercentOf (const std::string& name)
     return found != percents.end() ? found->second : 0;
 }
 
+// Networks refined last on material rich in loud mixes (their ESR at the highest drive
+// missed), with the percentage of loud mixes that brought them within their bar.
+int loudMixPercentOf (const std::string& name)
+{
+    static const std::map<std::string, int> percents { { "F_R4_C_48", 60 }, { "R3A3_44N", 60 }, { "F_R5_C_44", 60 },
+                                                       { "F_R5_L_44", 60 }, { "F_R5_C_48", 60 }, { "F_R5_L_48", 60 } };
+    const auto found = percents.find (name);
+    return found != percents.end() ? found->second : 0;
+}
+
 // The first seed comes from the name alone; a second seed from the name and its run.
 void chooseSeed (NetworkSpec& spec)
 {
@@ -115,6 +126,7 @@ NetworkSpec bankSpec (int ratioStep, int decayStep, int family)
     spec.reachWindows = reachWindowsOf (spec.name);
     spec.restingCells = trainedWithRestingCells (spec.name);
     spec.steadyStepPercent = steadyStepPercentOf (spec.name);
+    spec.loudMixPercent = loudMixPercentOf (spec.name);
 
     // No parent: a bank network fine-tuned from its neighbour kept part of the neighbour's
     // errors, so each one starts from scratch on its own setting.
@@ -143,6 +155,7 @@ NetworkSpec variantSpec (char attackLetter, int ratioStep, bool colour, int fami
     spec.bank = false;
     chooseSeed (spec);
     spec.scratchRun = variantTrainedFromScratch (spec.name);
+    spec.loudMixPercent = loudMixPercentOf (spec.name);
     if (! spec.scratchRun)
         spec.parent = bankName (ratioStep, variantDecayStep, family);
     return spec;

@@ -40,6 +40,7 @@ struct NetworkSpec
     bool restingCells = false; // cell inputs without bias: a cleared state is the state after silence
     bool scratchRun = false;   // an F, S network trained from scratch after its fine-tuning missed
     int steadyStepPercent = 0; // share of long level steps in a last, steady stage; 0: no such stage
+    int loudMixPercent = 0;    // share of loud mixes in a last, loud stage; 0: no such stage
     std::string parent;        // trained from this network's weights; empty: from scratch
 
     double sampleRate() const noexcept;
@@ -56,12 +57,13 @@ struct NetworkSpec
     }
     std::string refineStem() const { return reachWindows == 1 ? seedStem() : seedStem() + ".reach" + std::to_string (reachWindows); }
     // The steady stage's usual half of long steps is plain ".steady"; another share is named.
-    std::string workStem() const
+    std::string steadyStem() const
     {
         if (steadyStepPercent == 0)
             return refineStem();
         return refineStem() + ".steady" + (steadyStepPercent == 50 ? "" : std::to_string (steadyStepPercent));
     }
+    std::string workStem() const { return loudMixPercent == 0 ? steadyStem() : steadyStem() + ".loud" + std::to_string (loudMixPercent); }
 };
 
 // All 136 in the order the resource table lists them.

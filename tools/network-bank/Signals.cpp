@@ -25,6 +25,8 @@ double dbToGain (double db) { return std::pow (10.0, db / 20.0); }
 // its ends lie inside the material rather than at its edge (drive and trim can push the
 // network input above full scale).
 constexpr double quietestDb = -76.0, loudestDb = 6.0;
+// Loud mixes peak where the highest drive the evaluation measures puts program material.
+constexpr double loudMixDb = -20.0;
 
 double peakOf (const std::vector<double>& x)
 {
@@ -295,7 +297,7 @@ std::uint64_t mixSeeds (std::uint64_t a, std::uint64_t b) noexcept
     return splitMix (x);
 }
 
-std::vector<float> makeTrainingSignal (double sampleRate, int numSamples, std::uint64_t seed, double longStepShare)
+std::vector<float> makeTrainingSignal (double sampleRate, int numSamples, std::uint64_t seed, double longStepShare, double loudMixShare)
 {
     Random random (seed);
     std::vector<double> signal (static_cast<size_t> (numSamples), 0.0);
@@ -303,8 +305,9 @@ std::vector<float> makeTrainingSignal (double sampleRate, int numSamples, std::u
     long position = 0;
     while (position < numSamples)
     {
-        // Without long steps the draws are those of the mix before they existed.
+        // Without long steps or loud mixes the draws are those of the material before they existed.
         const bool longSteps = longStepShare > 0.0 && random.chance (longStepShare);
+        const bool loudMix = ! longSteps && loudMixShare > 0.0 && random.chance (loudMixShare);
         const double seconds = longSteps ? random.uniform (3.0, 10.0) : random.uniform (0.2, 3.0);
         const long length = std::min (static_cast<long> (seconds * sampleRate), static_cast<long> (numSamples) - position);
         std::vector<double> scene (static_cast<size_t> (length), 0.0);
@@ -313,6 +316,19 @@ std::vector<float> makeTrainingSignal (double sampleRate, int numSamples, std::u
         {
             addLevelSteps (out, 0, length, random, 0.5, 4.0);
             std::copy (scene.begin(), scene.end(), signal.begin() + position);
+            position += length;
+            continue;
+        }
+        if (loudMix)
+        {
+            addDrums (out, 0, length, random);
+            addBass (out, 0, length, random);
+            if (random.chance (0.6))
+                addSustainedTones (out, 0, length, random);
+            const double peak = peakOf (scene);
+            const double gain = peak > 0.0 ? dbToGain (random.uniform (loudMixDb, loudestDb)) / peak : 0.0;
+            for (long n = 0; n < length; ++n)
+                signal[static_cast<size_t> (position + n)] = scene[static_cast<size_t> (n)] * gain;
             position += length;
             continue;
         }

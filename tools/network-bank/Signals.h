@@ -31,7 +31,8 @@ std::uint64_t mixSeeds (std::uint64_t a, std::uint64_t b) noexcept;
 // hits out of silence, level steps of tones and silence, at peak levels from -76 to +6 dBFS.
 // A share of the scenes can instead be long level steps: a tone held 0.5 to 4 s at each
 // level, for the gain's slow settling on sustained sounds.
-std::vector<float> makeTrainingSignal (double sampleRate, int numSamples, std::uint64_t seed, double longStepShare = 0.0);
+std::vector<float> makeTrainingSignal (double sampleRate, int numSamples, std::uint64_t seed, double longStepShare = 0.0,
+                                       double loudMixShare = 0.0);
 
 // Music-like program (drums, bass, chords, a lead, a breakdown), peak at 0 dBFS.
 std::vector<float> makeProgram (double sampleRate, int numSamples, std::uint64_t seed);

@@ -43,7 +43,7 @@ int warmupOf (int item, int warmup) { return item % 2 == 1 ? warmup : 0; }
 void makeSequencePair (const NetworkSpec& spec, const TrainingOptions& options, std::uint64_t seed, int length,
                        std::vector<float>& input, std::vector<float>& target)
 {
-    input = makeTrainingSignal (spec.sampleRate(), length, seed, options.longStepShare);
+    input = makeTrainingSignal (spec.sampleRate(), length, seed, options.longStepShare, options.loudMixShare);
     target.resize (input.size());
     ReferenceCompressor reference (spec.reference());
     reference.process (input.data(), target.data(), static_cast<int> (input.size()));

@@ -36,6 +36,7 @@ struct TrainingOptions
     std::string kernel;             // "AVX-512", "AVX2" or "baseline"; empty: the widest there is
     int stage = 0;                  // a later stage of one network draws other material
     double longStepShare = 0.0;     // share of the material's scenes that are long level steps
+    double loudMixShare = 0.0;      // share of the scenes that are loud mixes of drums and bass
 };
 
 struct EpochReport
