@@ -255,6 +255,14 @@ void addHits (Buffer& out, long start, long length, Random& random)
         at += static_cast<long> (hit.size()) + out.samples (random.uniform (0.05, 1.5));
     }
 }
+// Drums and bass, often with sustained tones, over a whole scene.
+void addMix (Buffer& out, long length, Random& random)
+{
+    addDrums (out, 0, length, random);
+    addBass (out, 0, length, random);
+    if (random.chance (0.6))
+        addSustainedTones (out, 0, length, random);
+}
 } // namespace
 
 Random::Random (std::uint64_t seed) noexcept
@@ -321,14 +329,12 @@ std::vector<float> makeTrainingSignal (double sampleRate, int numSamples, std::u
         }
         if (loudMix)
         {
-            addDrums (out, 0, length, random);
-            addBass (out, 0, length, random);
-            if (random.chance (0.6))
-                addSustainedTones (out, 0, length, random);
+            addMix (out, length, random);
             const double peak = peakOf (scene);
             const double gain = peak > 0.0 ? dbToGain (random.uniform (loudMixDb, loudestDb)) / peak : 0.0;
-            for (long n = 0; n < length; ++n)
-                signal[static_cast<size_t> (position + n)] = scene[static_cast<size_t> (n)] * gain;
+            for (auto& v : scene)
+                v *= gain;
+            std::copy (scene.begin(), scene.end(), signal.begin() + position);
             position += length;
             continue;
         }
@@ -346,12 +352,7 @@ std::vector<float> makeTrainingSignal (double sampleRate, int numSamples, std::u
         else if (pick < 0.42)
             addNoiseBursts (out, 0, length, random);
         else if (pick < 0.52)
-        {
-            addDrums (out, 0, length, random);
-            addBass (out, 0, length, random);
-            if (random.chance (0.6))
-                addSustainedTones (out, 0, length, random);
-        }
+            addMix (out, length, random);
         else if (pick < 0.64)
             addHits (out, 0, length, random);
         else if (absoluteLevels)

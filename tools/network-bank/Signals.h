@@ -30,7 +30,8 @@ std::uint64_t mixSeeds (std::uint64_t a, std::uint64_t b) noexcept;
 // A training sequence: scenes of drums, bass, sustained tones, noise bursts, mixes, loud
 // hits out of silence, level steps of tones and silence, at peak levels from -76 to +6 dBFS.
 // A share of the scenes can instead be long level steps: a tone held 0.5 to 4 s at each
-// level, for the gain's slow settling on sustained sounds.
+// level, for the gain's slow settling on sustained sounds; or loud mixes of drums and bass
+// peaking from -20 to +6 dBFS, where the highest drive puts program material.
 std::vector<float> makeTrainingSignal (double sampleRate, int numSamples, std::uint64_t seed, double longStepShare = 0.0,
                                        double loudMixShare = 0.0);
 
