@@ -9,25 +9,8 @@ using namespace networkbank;
 
 namespace
 {
-// Share of the signal's 50 ms blocks whose peak lies at or above the level.
-double shareOfBlocksAbove (const std::vector<float>& x, double rate, double levelDb)
-{
-    const size_t block = static_cast<size_t> (0.05 * rate);
-    size_t above = 0, blocks = 0;
-    for (size_t start = 0; start + block <= x.size(); start += block, ++blocks)
-    {
-        float peak = 0.0f;
-        for (size_t n = start; n < start + block; ++n)
-            peak = std::max (peak, std::abs (x[n]));
-        if (peak >= std::pow (10.0, levelDb / 20.0))
-            ++above;
-    }
-    return double (above) / double (blocks);
-}
-
-// Share of the signal lying in runs of 50 ms blocks whose peak stays within 0.5 dB of the
-// run's first block (silence counts as one level) and that last at least 0.4 s.
-double shareInHeldLevels (const std::vector<float>& x, double rate)
+// The peak of each whole 50 ms block of the signal.
+std::vector<double> blockPeaks (const std::vector<float>& x, double rate)
 {
     const size_t block = static_cast<size_t> (0.05 * rate);
     std::vector<double> peaks;
@@ -38,6 +21,23 @@ double shareInHeldLevels (const std::vector<float>& x, double rate)
             peak = std::max (peak, std::abs (x[n]));
         peaks.push_back (peak);
     }
+    return peaks;
+}
+
+// Share of the signal's 50 ms blocks whose peak lies at or above the level.
+double shareOfBlocksAbove (const std::vector<float>& x, double rate, double levelDb)
+{
+    const auto peaks = blockPeaks (x, rate);
+    const double level = std::pow (10.0, levelDb / 20.0);
+    const auto above = std::count_if (peaks.begin(), peaks.end(), [level] (double p) { return p >= level; });
+    return double (above) / double (peaks.size());
+}
+
+// Share of the signal lying in runs of 50 ms blocks whose peak stays within 0.5 dB of the
+// run's first block (silence counts as one level) and that last at least 0.4 s.
+double shareInHeldLevels (const std::vector<float>& x, double rate)
+{
+    const auto peaks = blockPeaks (x, rate);
     auto sameLevel = [] (double a, double b)
     {
         if (a == 0.0 || b == 0.0)
