@@ -57,7 +57,8 @@ std::uint64_t seedFor (const std::string& name)
 bool trainedWithSecondSeed (const std::string& name)
 {
     static const std::set<std::string> names { "R2A1_44N", "R2A3_44N", "R3A1_96N", "R3A2_96N", "S_R4_C_44", "S_R4_C_48",
-                                               "S_R4_L_48", "R2A5_44N", "F_R4_C_48", "S_R5_L_96", "S_R5_C_96" };
+                                               "S_R4_L_48", "R2A5_44N", "F_R4_C_48", "S_R5_L_96", "S_R5_C_96",
+                                               "R5A1_44N" };
     return names.count (name) != 0;
 }
 
@@ -70,7 +71,7 @@ int reachWindowsOf (const std::string& name)
                                                       { "R2A6_48N", 8 }, { "R4A1_96N", 4 }, { "R3A2_44N", 4 },
                                                       { "R3A2_48N", 8 }, { "R3A3_96N", 8 }, { "R2A5_44N", 8 },
                                                       { "R4A1_48N", 8 }, { "R4A2_96N", 8 },
-                                                      { "R3A3_44N", 8 }, { "R5A1_48N", 8 } };
+                                                      { "R3A3_44N", 8 }, { "R5A1_48N", 8 }, { "R5A1_44N", 8 } };
     const auto found = reaches.find (name);
     return found != reaches.end() ? found->second : 1;
 }
@@ -81,7 +82,7 @@ int reachWindowsOf (const std::string& name)
 bool trainedWithRestingCells (const std::string& name)
 {
     static const std::set<std::string> names { "R2A3_44N", "R2A4_48N", "R2A4_96N", "R4A1_96N", "R3A2_44N", "R3A2_48N",
-                                               "R4A2_96N", "R5A1_48N" };
+                                               "R4A2_96N", "R5A1_48N", "R5A1_44N" };
     return names.count (name) != 0;
 }
 
@@ -105,7 +106,8 @@ int loudMixPercentOf (const std::string& name)
     static const std::map<std::string, int> percents { { "F_R4_C_48", 60 }, { "R3A3_44N", 60 }, { "F_R5_C_44", 60 },
                                                        { "F_R5_L_44", 60 }, { "F_R5_C_48", 60 }, { "F_R5_L_48", 60 },
                                                        { "S_R5_L_48", 60 }, { "R5A1_48N", 60 }, { "F_R5_C_96", 60 },
-                                                       { "F_R5_L_96", 60 }, { "S_R5_L_96", 60 }, { "S_R5_C_96", 60 } };
+                                                       { "F_R5_L_96", 60 }, { "S_R5_L_96", 60 }, { "S_R5_C_96", 60 },
+                                                       { "R5A1_44N", 60 } };
     const auto found = percents.find (name);
     return found != percents.end() ? found->second : 0;
 }
