@@ -263,6 +263,51 @@ void addMix (Buffer& out, long length, Random& random)
     if (random.chance (0.6))
         addSustainedTones (out, 0, length, random);
 }
+
+// An ordinary scene: one kind of material, at a level drawn over the whole range unless it
+// keeps its own absolute levels.
+void addOrdinaryScene (Buffer& out, long length, Random& random)
+{
+    // Level steps of steady tones teach the static curve and the release; they get the
+    // largest share. Hits and level steps keep their own absolute levels.
+    const double pick = random.uniform();
+    const bool absoluteLevels = pick >= 0.52 && pick < 0.92;
+    if (pick < 0.14)
+        addDrums (out, 0, length, random);
+    else if (pick < 0.24)
+        addBass (out, 0, length, random);
+    else if (pick < 0.34)
+        addSustainedTones (out, 0, length, random);
+    else if (pick < 0.42)
+        addNoiseBursts (out, 0, length, random);
+    else if (pick < 0.52)
+        addMix (out, length, random);
+    else if (pick < 0.64)
+        addHits (out, 0, length, random);
+    else if (absoluteLevels)
+        addLevelSteps (out, 0, length, random);
+    // else: silence
+
+    if (! absoluteLevels)
+    {
+        const double peak = peakOf (out.data);
+        if (peak > 0.0)
+        {
+            const double gain = dbToGain (random.uniform (quietestDb, loudestDb)) / peak;
+            // Now and then a slow fade across the scene.
+            const double fadeDb = random.chance (0.3) ? random.uniform (-20.0, 20.0) : 0.0;
+            double rescale = 1.0;
+            for (long n = 0; n < length; ++n)
+            {
+                const double fade = dbToGain (fadeDb * static_cast<double> (n) / static_cast<double> (length));
+                out.data[static_cast<size_t> (n)] *= gain * fade;
+                rescale = std::max (rescale, std::abs (out.data[static_cast<size_t> (n)]) / dbToGain (loudestDb));
+            }
+            for (auto& v : out.data)
+                v /= rescale; // a fade never lifts a scene above the loudest level
+        }
+    }
+}
 } // namespace
 
 Random::Random (std::uint64_t seed) noexcept
@@ -321,63 +366,20 @@ std::vector<float> makeTrainingSignal (double sampleRate, int numSamples, std::u
         std::vector<double> scene (static_cast<size_t> (length), 0.0);
         Buffer out { scene, sampleRate };
         if (longSteps)
-        {
             addLevelSteps (out, 0, length, random, 0.5, 4.0);
-            std::copy (scene.begin(), scene.end(), signal.begin() + position);
-            position += length;
-            continue;
-        }
-        if (loudMix)
+        else if (loudMix)
         {
             addMix (out, length, random);
-            const double peak = peakOf (scene);
-            const double gain = peak > 0.0 ? dbToGain (random.uniform (loudMixDb, loudestDb)) / peak : 0.0;
-            for (auto& v : scene)
-                v *= gain;
-            std::copy (scene.begin(), scene.end(), signal.begin() + position);
-            position += length;
-            continue;
-        }
-
-        // Level steps of steady tones teach the static curve and the release; they get the
-        // largest share. Hits and level steps keep their own absolute levels.
-        const double pick = random.uniform();
-        const bool absoluteLevels = pick >= 0.52 && pick < 0.92;
-        if (pick < 0.14)
-            addDrums (out, 0, length, random);
-        else if (pick < 0.24)
-            addBass (out, 0, length, random);
-        else if (pick < 0.34)
-            addSustainedTones (out, 0, length, random);
-        else if (pick < 0.42)
-            addNoiseBursts (out, 0, length, random);
-        else if (pick < 0.52)
-            addMix (out, length, random);
-        else if (pick < 0.64)
-            addHits (out, 0, length, random);
-        else if (absoluteLevels)
-            addLevelSteps (out, 0, length, random);
-        // else: silence
-
-        if (! absoluteLevels)
-        {
             const double peak = peakOf (scene);
             if (peak > 0.0)
             {
-                const double gain = dbToGain (random.uniform (quietestDb, loudestDb)) / peak;
-                // Now and then a slow fade across the scene.
-                const double fadeDb = random.chance (0.3) ? random.uniform (-20.0, 20.0) : 0.0;
-                double rescale = 1.0;
-                for (long n = 0; n < length; ++n)
-                {
-                    const double fade = dbToGain (fadeDb * static_cast<double> (n) / static_cast<double> (length));
-                    scene[static_cast<size_t> (n)] *= gain * fade;
-                    rescale = std::max (rescale, std::abs (scene[static_cast<size_t> (n)]) / dbToGain (loudestDb));
-                }
+                const double gain = dbToGain (random.uniform (loudMixDb, loudestDb)) / peak;
                 for (auto& v : scene)
-                    v /= rescale; // a fade never lifts a scene above the loudest level
+                    v *= gain;
             }
         }
+        else
+            addOrdinaryScene (out, length, random);
 
         std::copy (scene.begin(), scene.end(), signal.begin() + position);
         position += length;
