@@ -58,7 +58,7 @@ bool trainedWithSecondSeed (const std::string& name)
 {
     static const std::set<std::string> names { "R2A1_44N", "R2A3_44N", "R3A1_96N", "R3A2_96N", "S_R4_C_44", "S_R4_C_48",
                                                "S_R4_L_48", "R2A5_44N", "F_R4_C_48", "S_R5_L_96", "S_R5_C_96",
-                                               "R5A1_44N" };
+                                               "R5A1_44N", "R4A1_44N" };
     return names.count (name) != 0;
 }
 
@@ -72,7 +72,7 @@ int reachWindowsOf (const std::string& name)
                                                       { "R3A2_48N", 8 }, { "R3A3_96N", 8 }, { "R2A5_44N", 8 },
                                                       { "R4A1_48N", 8 }, { "R4A2_96N", 8 },
                                                       { "R3A3_44N", 8 }, { "R5A1_48N", 8 }, { "R5A1_44N", 8 },
-                                                      { "R3A4_48N", 8 } };
+                                                      { "R3A4_48N", 8 }, { "R4A1_44N", 8 } };
     const auto found = reaches.find (name);
     return found != reaches.end() ? found->second : 1;
 }
@@ -101,14 +101,16 @@ int steadyStepPercentOf (const std::string& name)
 }
 
 // Networks refined last on material rich in loud mixes (their ESR at the highest drive
-// missed), with the percentage of loud mixes that brought them within their bar.
+// missed), with the percentage of loud mixes that brought them within their bar (of the
+// scenes other than a bank network's long level steps).
 int loudMixPercentOf (const std::string& name)
 {
     static const std::map<std::string, int> percents { { "F_R4_C_48", 60 }, { "R3A3_44N", 60 }, { "F_R5_C_44", 60 },
                                                        { "F_R5_L_44", 60 }, { "F_R5_C_48", 60 }, { "F_R5_L_48", 60 },
                                                        { "S_R5_L_48", 60 }, { "R5A1_48N", 60 }, { "F_R5_C_96", 60 },
                                                        { "F_R5_L_96", 60 }, { "S_R5_L_96", 60 }, { "S_R5_C_96", 60 },
-                                                       { "R5A1_44N", 60 }, { "R3A4_48N", 85 } };
+                                                       { "R5A1_44N", 60 }, { "R3A4_48N", 85 },
+                                                       { "R4A1_44N", 100 } };
     const auto found = percents.find (name);
     return found != percents.end() ? found->second : 0;
 }
