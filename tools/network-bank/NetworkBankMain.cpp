@@ -123,7 +123,8 @@ struct Stage
 // A last, loud stage where the catalogue asks for it: the refining stage again, up to 60
 // epochs, on material in which the catalogue's share of the scenes are loud mixes of drums
 // and bass, as loud as the highest drive makes program material. A bank network, held to
-// its static curve too, keeps a quarter of long level steps among the other scenes.
+// its static curve too, keeps a quarter of its scenes long level steps, and the share is
+// of the others.
 void addLoudStage (std::vector<Stage>& plan, const NetworkSpec& spec, const TrainingOptions& refine)
 {
     if (spec.loudMixPercent == 0)
