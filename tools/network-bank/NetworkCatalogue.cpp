@@ -72,7 +72,8 @@ int reachWindowsOf (const std::string& name)
                                                       { "R3A2_48N", 8 }, { "R3A3_96N", 8 }, { "R2A5_44N", 8 },
                                                       { "R4A1_48N", 8 }, { "R4A2_96N", 8 },
                                                       { "R3A3_44N", 8 }, { "R5A1_48N", 8 }, { "R5A1_44N", 8 },
-                                                      { "R3A4_48N", 8 }, { "R4A1_44N", 8 } };
+                                                      { "R3A4_48N", 8 }, { "R4A1_44N", 8 },
+                                                      { "R5A2_96N", 8 } };
     const auto found = reaches.find (name);
     return found != reaches.end() ? found->second : 1;
 }
@@ -83,7 +84,7 @@ int reachWindowsOf (const std::string& name)
 bool trainedWithRestingCells (const std::string& name)
 {
     static const std::set<std::string> names { "R2A3_44N", "R2A4_48N", "R2A4_96N", "R4A1_96N", "R3A2_44N", "R3A2_48N",
-                                               "R4A2_96N", "R5A1_48N", "R5A1_44N", "R3A4_48N" };
+                                               "R4A2_96N", "R5A1_48N", "R5A1_44N", "R3A4_48N", "R5A2_96N" };
     return names.count (name) != 0;
 }
 
@@ -110,7 +111,7 @@ int loudMixPercentOf (const std::string& name)
                                                        { "S_R5_L_48", 60 }, { "R5A1_48N", 60 }, { "F_R5_C_96", 60 },
                                                        { "F_R5_L_96", 60 }, { "S_R5_L_96", 60 }, { "S_R5_C_96", 60 },
                                                        { "R5A1_44N", 60 }, { "R3A4_48N", 85 },
-                                                       { "R4A1_44N", 100 } };
+                                                       { "R4A1_44N", 100 }, { "R5A2_96N", 85 } };
     const auto found = percents.find (name);
     return found != percents.end() ? found->second : 0;
 }
