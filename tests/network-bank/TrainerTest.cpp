@@ -238,6 +238,23 @@ TEST (Trainer, LearnsAndResumesExactlyWhateverTheThreadCount)
     resumed.runEpoch();
     EXPECT_TRUE (resumed.finished());
     EXPECT_EQ (resumed.parameters(), straight);
+
+    // A finished run of two epochs goes on, under options that allow three, to the same
+    // network as the three-epoch run: a stage given more epochs continues from its checkpoint.
+    auto shorter = tinyOptions();
+    shorter.epochs = 2;
+    {
+        Trainer trainer (spec, shorter, pool);
+        while (! trainer.finished())
+            trainer.runEpoch();
+        trainer.saveCheckpoint (checkpoint);
+    }
+    Trainer longer (spec, tinyOptions(), pool);
+    ASSERT_TRUE (longer.loadCheckpoint (checkpoint));
+    EXPECT_FALSE (longer.finished());
+    longer.runEpoch();
+    EXPECT_TRUE (longer.finished());
+    EXPECT_EQ (longer.parameters(), straight);
 }
 
 TEST (Trainer, RestingCellsKeepAClearedStateCleared)
