@@ -143,6 +143,13 @@ TEST (NetworkCatalogue, EveryRecipeKeepsItsOwnWorkFiles)
         EXPECT_EQ (spec.workStem(), c.finished);
     }
 
+    // The detector hint changes every stage.
+    auto hinted = *findNetwork ("R4A5_48N");
+    hinted.hintWeight = 10;
+    hinted.reachWindows = 8;
+    EXPECT_EQ (hinted.seedStem(), "R4A5_48N.hint10");
+    EXPECT_EQ (hinted.workStem(), "R4A5_48N.hint10.reach8");
+
     const auto& published = *findNetwork ("R2A3_44N");
     EXPECT_TRUE (published.restingCells);
     EXPECT_EQ (published.workStem(), "R2A3_44N.seed2.resting.reach4");

@@ -143,8 +143,8 @@ TEST (NetworkFile, EngineRunsWhatTheTrainerComputes)
     const auto& spec = *findNetwork ("R3A3_44N");
     auto params = initialParameters (spec);
     Random random (11);
-    for (auto& p : params)
-        p += static_cast<float> (random.uniform (-0.05, 0.05));
+    for (int i = 0; i < parameter::networkCount; ++i)
+        params[size_t (i)] += static_cast<float> (random.uniform (-0.05, 0.05));
     const auto text = networkFileText (toNetworkWeights (params));
     EXPECT_EQ (fromNetworkWeights (parseNetworkFile (text)), params) << "the two halves of each bias add back exactly";
 

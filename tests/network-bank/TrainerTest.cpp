@@ -23,7 +23,7 @@ bool sameBits (float a, float b) { return std::memcmp (&a, &b, sizeof (float)) =
 // reference's output as targets.
 struct TinyCase
 {
-    std::vector<std::vector<float>> inputs, targets;
+    std::vector<std::vector<float>> inputs, targets, hints;
 };
 
 TinyCase tinyCase (const NetworkSpec& spec, int items, int length)
@@ -35,11 +35,16 @@ TinyCase tinyCase (const NetworkSpec& spec, int items, int length)
         const float drive = static_cast<float> (std::pow (10.0, (-60.0 + 4.0 * i) / 20.0));
         for (auto& v : x)
             v *= drive;
-        std::vector<float> y (x.size());
+        std::vector<float> y (x.size()), hint (x.size());
         ReferenceCompressor reference (spec.reference());
-        reference.process (x.data(), y.data(), length);
+        for (size_t n = 0; n < x.size(); ++n)
+        {
+            y[n] = static_cast<float> (reference.processSample (x[n]));
+            hint[n] = static_cast<float> (reference.gainReductionDb() / hintScaleDb);
+        }
         c.inputs.push_back (x);
         c.targets.push_back (y);
+        c.hints.push_back (hint);
     }
     return c;
 }
@@ -102,14 +107,16 @@ TEST (Trainer, GradientMatchesPyTorchAutograd)
     // The truncated objective and its gradient against autograd in double precision, over
     // five windows (the last one short) with the state carried between them and a warm-up
     // in the first: each window on its own, then with a reach of three windows, which
-    // wraps the step ring and carries the emphasis's gradient into the window before.
-    struct Case { int reachWindows, length; };
-    for (const Case& test : { Case { 1, 200 }, Case { 3, 200 } })
+    // wraps the step ring and carries the emphasis's gradient into the window before; and
+    // with the detector hint on a readout of the cells.
+    struct Case { int reachWindows, length; float hintWeight; };
+    for (const Case& test : { Case { 1, 200, 0.0f }, Case { 3, 200, 0.0f }, Case { 3, 200, 2.0f } })
     {
-        SCOPED_TRACE ("reach " + std::to_string (test.reachWindows));
+        SCOPED_TRACE ("reach " + std::to_string (test.reachWindows) + ", hint " + std::to_string (test.hintWeight));
         const auto& spec = *findNetwork ("R4A2_48N");
         auto options = tinyOptions();
         options.reachWindows = test.reachWindows;
+        options.hintWeight = test.hintWeight;
         WorkerPool pool (2);
         Trainer trainer (spec, options, pool);
         auto params = initialParameters (spec);
@@ -120,10 +127,11 @@ TEST (Trainer, GradientMatchesPyTorchAutograd)
 
         const auto c = tinyCase (spec, 16, test.length);
         std::vector<float> gradient;
-        const double loss = trainer.lossAndGradient (c.inputs, c.targets, gradient);
+        const double loss = trainer.lossAndGradient (c.inputs, c.targets, gradient, test.hintWeight > 0.0f ? &c.hints : nullptr);
 
         const LossSettings constants;
         const nlohmann::json json = { { "params", params }, { "inputs", c.inputs }, { "targets", c.targets },
+                                      { "hints", c.hints }, { "hint_weight", test.hintWeight },
                                       { "window", options.window }, { "warmup", options.warmup },
                                       { "reach", options.reachWindows },
                                       { "emphasis", constants.emphasis }, { "epsilon", constants.epsilon },
@@ -146,9 +154,16 @@ TEST (Trainer, GradientMatchesPyTorchAutograd)
                                  { "recurrent weights", parameter::recurrentWeights, parameter::bias },
                                  { "biases", parameter::bias, parameter::denseWeights },
                                  { "dense weights", parameter::denseWeights, parameter::denseBias },
-                                 { "dense bias", parameter::denseBias, parameter::count } };
+                                 { "dense bias", parameter::denseBias, parameter::networkCount },
+                                 { "hint readout", parameter::hintReadout, parameter::count } };
         for (const auto& g : groups)
         {
+            if (g.from == parameter::hintReadout && test.hintWeight == 0.0f)
+            {
+                for (int i = g.from; i < g.to; ++i)
+                    EXPECT_EQ (gradient[size_t (i)], 0.0f) << "without the hint, its readout learns nothing";
+                continue;
+            }
             double largest = 0.0, worst = 0.0;
             for (int i = g.from; i < g.to; ++i)
             {

@@ -5,9 +5,12 @@ precision, for the trainer's gradient test.
     /usr/bin/python3 gradient_check.py case.json result.json
 
 case.json: "params" (the trainer's flat layout: 160 input weights, 160 x 40 recurrent
-weights, 160 biases, all with gate rows i, f, g, o; 40 dense weights; the dense bias),
+weights, 160 biases, all with gate rows i, f, g, o; 40 dense weights; the dense bias; the
+detector hint's 40 readout weights of the cells and its bias),
 "inputs" and "targets" (lists of equally long sequences), "window", "warmup", "reach"
-(windows), and the loss constants. Items with an odd index leave their first "warmup"
+(windows), the loss constants, and "hints" with "hint_weight": the detector hint, whose
+mean squared difference from the readout of the cells over the counted steps, times the
+weight, is added to each item's loss. Items with an odd index leave their first "warmup"
 steps out of the loss; the others count from their first step. The LSTM uses the
 engine's sigmoid and tanh approximations (with an exact square root). The sequences run
 window by window with the state carried across windows; each window's loss is
@@ -55,9 +58,13 @@ def main():
     bias = flat[6560:6720]
     dense = flat[6720:6760]
     dense_bias = flat[6760]
+    readout = flat[6761:6801]
+    readout_bias = flat[6801]
 
     x = torch.tensor(case["inputs"])    # items x length
     y = torch.tensor(case["targets"])
+    hints = torch.tensor(case["hints"])
+    hint_weight = case["hint_weight"]
     items, length = x.shape
     window, warmup, reach = case["window"], case["warmup"], case["reach"]
     emphasis, eps = case["emphasis"], case["epsilon"]
@@ -66,7 +73,7 @@ def main():
     warmups = torch.tensor([warmup if item % 2 == 1 else 0 for item in range(items)])
     starts = list(range(0, length, window))
 
-    def run(h, c, begin, end):
+    def run(h, c, begin, end, cells=None):
         outputs = []
         for t in range(begin, end):
             xt = x[:, t]
@@ -75,6 +82,8 @@ def main():
             c = f * c + i * g
             h = o * tanh(c)
             outputs.append(h @ dense + dense_bias + xt)
+            if cells is not None:
+                cells.append(c @ readout + readout_bias)
         return torch.stack(outputs, dim=1), h, c
 
     # The state at every window's start and the error at every window's end, as constants.
@@ -94,7 +103,9 @@ def main():
         steps = min(window, length - start)
         first = max(0, w - reach + 1)
         h, c = states[first]
-        y_hat, _, _ = run(h, c, starts[first], start + steps)
+        cells = []
+        y_hat, _, _ = run(h, c, starts[first], start + steps, cells)
+        hint_readout = torch.stack(cells, dim=1)[:, start - starts[first]:]
         d_all = y_hat - y[:, starts[first]:start + steps]
         d = d_all[:, start - starts[first]:]
         target = y[:, start:start + steps]
@@ -116,7 +127,8 @@ def main():
         safe = torch.clamp(m, min=1.0)
         esr = (counted * e * e).sum(dim=1) / ((counted * p * p).sum(dim=1) + eps * safe)
         dc = ((counted * d).sum(dim=1) / safe) ** 2 / ((counted * target * target).sum(dim=1) / safe + eps)
-        loss = torch.where(m > 0, esr_weight * esr + dc_weight * dc, torch.zeros(items)).mean()
+        hint = hint_weight * (counted * (hint_readout - hints[:, start:start + steps]) ** 2).sum(dim=1) / safe
+        loss = torch.where(m > 0, esr_weight * esr + dc_weight * dc + hint, torch.zeros(items)).mean()
         gradient, = torch.autograd.grad(loss, flat)
         total_gradient += gradient
         losses.append(loss.item())

@@ -161,7 +161,9 @@ std::vector<Stage> planFor (const NetworkSpec& spec)
         return plan;
     }
 
+    // The detector hint shapes the first stage from scratch; the later ones tune the output alone.
     TrainingOptions first;
+    first.hintWeight = spec.hintWeight;
     first.sequenceSeconds = 10.0;
     first.window = 2048;
     first.learningRate = 2e-3;

@@ -116,6 +116,21 @@ int loudMixPercentOf (const std::string& name)
     return found != percents.end() ? found->second : 0;
 }
 
+// Bank networks trained with the detector hint in their first stage (a readout of the cells
+// held to the reference detector's gain reduction): those that have not met their bars
+// without it, with a weight of 3.
+int hintWeightOf (const std::string& name)
+{
+    static const std::set<std::string> names {
+        "R2A6_44N", "R3A4_44N", "R3A5_44N", "R3A6_44N", "R4A2_44N", "R4A3_44N", "R4A4_44N", "R4A5_44N", "R4A6_44N",
+        "R5A2_44N", "R5A3_44N", "R5A4_44N", "R5A5_44N", "R5A6_44N",
+        "R3A3_48N", "R3A5_48N", "R3A6_48N", "R4A2_48N", "R4A3_48N", "R4A4_48N", "R4A5_48N", "R4A6_48N",
+        "R5A2_48N", "R5A3_48N", "R5A4_48N", "R5A5_48N", "R5A6_48N",
+        "R2A5_96N", "R2A6_96N", "R3A4_96N", "R3A5_96N", "R3A6_96N", "R4A3_96N", "R4A4_96N", "R4A5_96N", "R4A6_96N",
+        "R5A3_96N", "R5A4_96N", "R5A5_96N", "R5A6_96N" };
+    return names.count (name) != 0 ? 3 : 0;
+}
+
 // The first seed comes from the name alone; a second seed from the name and its run.
 void chooseSeed (NetworkSpec& spec)
 {
@@ -135,6 +150,7 @@ NetworkSpec bankSpec (int ratioStep, int decayStep, int family)
     spec.restingCells = trainedWithRestingCells (spec.name);
     spec.steadyStepPercent = steadyStepPercentOf (spec.name);
     spec.loudMixPercent = loudMixPercentOf (spec.name);
+    spec.hintWeight = hintWeightOf (spec.name);
 
     // No parent: a bank network fine-tuned from its neighbour kept part of the neighbour's
     // errors, so each one starts from scratch on its own setting.

@@ -40,13 +40,25 @@ std::unique_ptr<float, AlignedFree> alignedFloats (size_t count)
 // the network is not held to anything before it has heard some of the material.
 int warmupOf (int item, int warmup) { return item % 2 == 1 ? warmup : 0; }
 
-void makeSequencePair (const NetworkSpec& spec, const TrainingOptions& options, std::uint64_t seed, int length,
-                       std::vector<float>& input, std::vector<float>& target)
+// A training sequence, its target and, where the hint asks for them, the reference
+// detector's gain reduction for the hint.
+void makeSequence (const NetworkSpec& spec, const TrainingOptions& options, std::uint64_t seed, int length,
+                   std::vector<float>& input, std::vector<float>& target, std::vector<float>* hint)
 {
     input = makeTrainingSignal (spec.sampleRate(), length, seed, options.longStepShare, options.loudMixShare);
     target.resize (input.size());
     ReferenceCompressor reference (spec.reference());
-    reference.process (input.data(), target.data(), static_cast<int> (input.size()));
+    if (hint == nullptr)
+    {
+        reference.process (input.data(), target.data(), static_cast<int> (input.size()));
+        return;
+    }
+    hint->resize (input.size());
+    for (size_t n = 0; n < input.size(); ++n)
+    {
+        target[n] = static_cast<float> (reference.processSample (input[n]));
+        (*hint)[n] = static_cast<float> (reference.gainReductionDb() / hintScaleDb);
+    }
 }
 Kernel kernelNamed (const std::string& name)
 {
@@ -68,12 +80,13 @@ struct Trainer::Chunk
           space (alignedFloats (workspace::floats (maxSteps, laneCount))),
           input (alignedFloats (size_t (maxSteps) * size_t (laneCount))),
           target (alignedFloats (size_t (maxSteps) * size_t (laneCount))),
+          hint (alignedFloats (size_t (maxSteps) * size_t (laneCount))),
           gradient (parameter::count)
     {
     }
 
     int capacity, lanes;
-    std::unique_ptr<float, AlignedFree> space, input, target;
+    std::unique_ptr<float, AlignedFree> space, input, target, hint;
     std::vector<float> gradient;
     double loss = 0.0;
 };
@@ -201,7 +214,8 @@ void Trainer::setParameters (const std::vector<float>& p)
 }
 
 double Trainer::runSequences (const std::vector<float>& weights, const std::vector<std::vector<float>>& inputs,
-                              const std::vector<std::vector<float>>& targets, bool update, std::vector<float>* gradientOut)
+                              const std::vector<std::vector<float>>& targets, const std::vector<std::vector<float>>* hints,
+                              bool update, std::vector<float>* gradientOut)
 {
     const int window = options.window, warmup = options.warmup;
     const int items = static_cast<int> (inputs.size());
@@ -228,15 +242,20 @@ double Trainer::runSequences (const std::vector<float>& weights, const std::vect
             Chunk& chunk = *chunks[size_t (c)];
             float* in = chunk.input.get();
             float* tg = chunk.target.get();
+            float* ht = chunk.hint.get();
             for (int lane = 0; lane < lanes; ++lane)
             {
-                const auto& x = inputs[size_t (c * lanes + lane)];
-                const auto& y = targets[size_t (c * lanes + lane)];
+                const size_t item = size_t (c * lanes + lane);
+                const auto& x = inputs[item];
+                const auto& y = targets[item];
                 for (int t = 0; t < steps; ++t)
                 {
                     in[t * lanes + lane] = x[size_t (start + t)];
                     tg[t * lanes + lane] = y[size_t (start + t)];
                 }
+                if (hints != nullptr)
+                    for (int t = 0; t < steps; ++t)
+                        ht[t * lanes + lane] = (*hints)[item][size_t (start + t)];
             }
             std::fill (chunk.gradient.begin(), chunk.gradient.end(), 0.0f);
 
@@ -253,6 +272,11 @@ double Trainer::runSequences (const std::vector<float>& weights, const std::vect
                 args.maskedSteps[lane] = std::clamp (warmupOf (c * lanes + lane, warmup) - start, 0, steps);
             args.lossScale = lossScale;
             args.gradient = wantGradient ? chunk.gradient.data() : nullptr;
+            if (hints != nullptr)
+            {
+                args.hint = ht;
+                args.hintWeight = float (options.hintWeight);
+            }
             chunk.loss = kernel.run (args);
         });
 
@@ -321,12 +345,14 @@ EpochReport Trainer::runEpoch()
 {
     const auto started = std::chrono::steady_clock::now();
     const int length = static_cast<int> (options.sequenceSeconds * spec.sampleRate());
-    std::vector<std::vector<float>> inputs (size_t (options.batch)), targets (size_t (options.batch));
+    const bool hinted = options.hintWeight > 0.0;
+    std::vector<std::vector<float>> inputs (size_t (options.batch)), targets (size_t (options.batch)),
+        hints (hinted ? size_t (options.batch) : 0);
     pool.parallelFor (options.batch, [&] (int i)
     {
         const std::uint64_t epochSeed = mixSeeds (mixSeeds (spec.seed, std::uint64_t (options.stage)), std::uint64_t (epochsRun));
         const std::uint64_t seed = mixSeeds (epochSeed, std::uint64_t (i));
-        makeSequencePair (spec, options, seed, length, inputs[size_t (i)], targets[size_t (i)]);
+        makeSequence (spec, options, seed, length, inputs[size_t (i)], targets[size_t (i)], hinted ? &hints[size_t (i)] : nullptr);
     });
 
     if (validationInputs.empty())
@@ -335,15 +361,17 @@ EpochReport Trainer::runEpoch()
         validationTargets.resize (size_t (options.validationSequences));
         pool.parallelFor (options.validationSequences, [&] (int i)
         {
-            makeSequencePair (spec, options, mixSeeds (spec.seed ^ validationSalt, std::uint64_t (i)), length,
-                              validationInputs[size_t (i)], validationTargets[size_t (i)]);
+            makeSequence (spec, options, mixSeeds (spec.seed ^ validationSalt, std::uint64_t (i)), length,
+                          validationInputs[size_t (i)], validationTargets[size_t (i)], nullptr);
         });
     }
 
     EpochReport report;
-    report.trainingLoss = runSequences (params, inputs, targets, true, nullptr);
+    // The hint guides training; the validation loss, which picks the weights kept, is the
+    // output's alone.
+    report.trainingLoss = runSequences (params, inputs, targets, hinted ? &hints : nullptr, true, nullptr);
     const double trainingSeconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count();
-    report.validationLoss = runSequences (average, validationInputs, validationTargets, false, nullptr);
+    report.validationLoss = runSequences (average, validationInputs, validationTargets, nullptr, false, nullptr);
 
     ++epochsRun;
     if (report.validationLoss < bestValidation)
@@ -369,10 +397,10 @@ EpochReport Trainer::runEpoch()
 }
 
 double Trainer::lossAndGradient (const std::vector<std::vector<float>>& inputs, const std::vector<std::vector<float>>& targets,
-                                 std::vector<float>& gradient)
+                                 std::vector<float>& gradient, const std::vector<std::vector<float>>* hints)
 {
     gradient.assign (parameter::count, 0.0f);
-    return runSequences (params, inputs, targets, false, &gradient);
+    return runSequences (params, inputs, targets, hints, false, &gradient);
 }
 
 void Trainer::saveCheckpoint (const std::string& path) const

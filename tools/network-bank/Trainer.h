@@ -37,7 +37,12 @@ struct TrainingOptions
     int stage = 0;                  // a later stage of one network draws other material
     double longStepShare = 0.0;     // share of the material's scenes that are long level steps
     double loudMixShare = 0.0;      // share of the scenes that are loud mixes of drums and bass
+    double hintWeight = 0.0;        // detector hint: a readout of the cells held to the reference's detector
 };
+
+// The detector hint's value: the reference detector's gain reduction in dB over this, so
+// that the deepest reductions of the material stay near 1.
+constexpr double hintScaleDb = 40.0;
 
 struct EpochReport
 {
@@ -82,8 +87,9 @@ public:
 
     // Mean window loss of the current parameters over the given sequences (a multiple of
     // 8, at most the batch) and the sum of the windows' gradients, without an update.
+    // With hints, the detector hint's term is part of the loss.
     double lossAndGradient (const std::vector<std::vector<float>>& inputs, const std::vector<std::vector<float>>& targets,
-                            std::vector<float>& gradient);
+                            std::vector<float>& gradient, const std::vector<std::vector<float>>* hints = nullptr);
 
     void saveCheckpoint (const std::string& path) const;
     bool loadCheckpoint (const std::string& path);
@@ -91,7 +97,8 @@ public:
 private:
     struct Chunk;
     double runSequences (const std::vector<float>& weights, const std::vector<std::vector<float>>& inputs,
-                         const std::vector<std::vector<float>>& targets, bool update, std::vector<float>* gradientOut);
+                         const std::vector<std::vector<float>>& targets, const std::vector<std::vector<float>>* hints,
+                         bool update, std::vector<float>* gradientOut);
     void adamStep (const std::vector<float>& gradient);
     // A network with resting cells keeps its cell inputs' biases at zero.
     bool held (size_t index) const noexcept;

@@ -22,7 +22,11 @@ constexpr int bias = 6560;                  // 160 (the two file biases summed)
 constexpr int cellInputBias = 6640;         // 40: the g rows of the biases
 constexpr int denseWeights = 6720;          // 40
 constexpr int denseBias = 6760;             // 1
-constexpr int count = 6761;
+constexpr int networkCount = 6761;          // the network file's weights end here
+// The trainer's own: the detector hint's linear readout of the 40 cells, and its bias.
+constexpr int hintReadout = 6761;           // 40
+constexpr int hintBias = 6801;              // 1
+constexpr int count = 6802;
 } // namespace parameter
 
 // Loss of one window: 0.75 x ESR after the pre-emphasis 1 - 0.85 z^-1, plus 0.25 x the DC
@@ -52,6 +56,11 @@ struct KernelArgs
     float* gradient = nullptr;          // parameter::count floats added to; null: no backward pass
     float* laneLoss = nullptr;          // each lane's unscaled loss, or null
     LossSettings loss;
+    // A detector hint: a linear readout of the cells is held to these values (steps x lanes,
+    // like the target) by hintWeight x the mean squared difference over the counted steps,
+    // added to each lane's loss. Null: no hint.
+    const float* hint = nullptr;
+    float hintWeight = 0.0f;
 };
 
 // Workspace layout, in floats: the packed recurrent weights, the loss carry (previous

@@ -196,6 +196,20 @@ void forwardStep (const float* params, const float* packed, const vec* previous,
     current[rY] = y;
 }
 
+// Each lane's first counted step (the end of its warm-up), and whether step t counts.
+vec firstCountedSteps (const KernelArgs& args)
+{
+    vec first;
+    for (int lane = 0; lane < lanes; ++lane)
+        first[lane] = float (args.maskedSteps[lane]);
+    return first;
+}
+
+inline vec countedAt (int t, vec firstCounted)
+{
+    return splat (float (t)) >= firstCounted ? splat (1.0f) : splat (0.0f);
+}
+
 struct WindowLoss
 {
     vec perLane;
@@ -215,10 +229,7 @@ WindowLoss windowLoss (const KernelArgs& args, const Layout& layout, vec* dy)
     const vec zero = splat (0.0f), one = splat (1.0f);
     const int steps = args.steps;
 
-    vec firstCounted;
-    for (int lane = 0; lane < lanes; ++lane)
-        firstCounted[lane] = float (args.maskedSteps[lane]);
-    auto countedAt = [&] (int t) { return splat (float (t)) >= firstCounted ? one : zero; };
+    const vec firstCounted = firstCountedSteps (args);
 
     // First pass: the sums, with the emphasised error kept in the step gradients.
     for (int t = 0; t < steps; ++t)
@@ -229,7 +240,7 @@ WindowLoss windowLoss (const KernelArgs& args, const Layout& layout, vec* dy)
         const vec p = y - emphasis * previousTarget;
         previousError = d;
         previousTarget = y;
-        const vec m = countedAt (t);
+        const vec m = countedAt (t, firstCounted);
         sumError += m * e * e;
         sumTarget += m * p * p;
         sumDifference += m * d;
@@ -259,7 +270,7 @@ WindowLoss windowLoss (const KernelArgs& args, const Layout& layout, vec* dy)
         vec nextError = zero;
         for (int t = steps - 1; t >= 0; --t)
         {
-            const vec mt = countedAt (t);
+            const vec mt = countedAt (t, firstCounted);
             const vec e = mt * dy[t];
             dy[t] = esrFactor * (e - emphasis * nextError) + mt * dcTerm;
             nextError = e;
@@ -267,6 +278,44 @@ WindowLoss windowLoss (const KernelArgs& args, const Layout& layout, vec* dy)
         carriedError = -(esrFactor * emphasis * nextError);
     }
     return { laneLoss, carriedError };
+}
+
+// The detector hint's readout of the cells of a step record.
+inline vec hintReadout (const float* params, const vec* current)
+{
+    const float* readout = params + parameter::hintReadout;
+    vec sum = splat (params[parameter::hintBias]);
+    for (int j = 0; j < units; ++j)
+        sum += splat (readout[j]) * current[rC + j];
+    return sum;
+}
+
+// The detector hint's share of each lane's loss, and d loss / d readout per unit of its
+// difference from the hint at a counted step (scaled by lossScale).
+struct HintTerm
+{
+    vec perLane, factor;
+};
+
+HintTerm hintTerm (const KernelArgs& args, const Layout& layout)
+{
+    const vec zero = splat (0.0f);
+    if (args.hint == nullptr)
+        return { zero, zero };
+    const vec firstCounted = firstCountedSteps (args);
+    vec sum = zero, counted = zero;
+    for (int t = 0; t < args.steps; ++t)
+    {
+        const vec a = *reinterpret_cast<const vec*> (args.hint + t * lanes);
+        const vec d = hintReadout (args.params, layout.recordAfter (args.firstStep + t + 1)) - a;
+        const vec m = countedAt (t, firstCounted);
+        sum += m * d * d;
+        counted += m;
+    }
+    const vec anyCounted = counted > zero ? splat (1.0f) : zero;
+    const vec m = counted > zero ? counted : splat (1.0f);
+    return { anyCounted * splat (args.hintWeight) * sum / m,
+             splat (args.lossScale) * anyCounted * splat (2.0f * args.hintWeight) / m };
 }
 
 constexpr int tileSteps = 16;
@@ -298,9 +347,13 @@ void accumulateRecurrent (vec* gRecurrent, const vec* tile, int count)
 }
 
 // Backpropagation from the state after step `last` back over `reach` steps, with
-// d loss / d output of those steps in the layout's step gradients.
-void backward (const KernelArgs& args, const Layout& layout, long last, int reach)
+// d loss / d output of those steps in the layout's step gradients. The window's own steps
+// are the last args.steps of them; the hint holds the cells' readout there.
+void backward (const KernelArgs& args, const Layout& layout, long last, int reach, vec hintFactor)
 {
+    const int earlier = reach - args.steps;
+    const vec firstCounted = firstCountedSteps (args);
+    const float* readout = args.params + parameter::hintReadout;
     const float* params = args.params;
     const float* u = params + parameter::recurrentWeights;
     const float* dense = params + parameter::denseWeights;
@@ -310,6 +363,8 @@ void backward (const KernelArgs& args, const Layout& layout, long last, int reac
     vec* gBias = g + parameter::bias;
     vec* gDense = g + parameter::denseWeights;
     vec* gDenseBias = g + parameter::denseBias;
+    vec* gReadout = g + parameter::hintReadout;
+    vec* gReadoutBias = g + parameter::hintBias;
 
     vec dh[units], dc[units];
     for (int j = 0; j < units; ++j)
@@ -325,6 +380,16 @@ void backward (const KernelArgs& args, const Layout& layout, long last, int reac
         const vec x = current[rX];
         vec* dz = layout.tile + tileCount * 200;
 
+        // d loss / d readout of the hint at this step (zero outside the window's counted steps).
+        vec dHint = splat (0.0f);
+        if (args.hint != nullptr && t > earlier)
+        {
+            const int step = t - 1 - earlier;
+            const vec a = *reinterpret_cast<const vec*> (args.hint + step * lanes);
+            dHint = hintFactor * countedAt (step, firstCounted) * (hintReadout (params, current) - a);
+            *gReadoutBias += dHint;
+        }
+
         *gDenseBias += dy;
         for (int j = 0; j < units; ++j)
         {
@@ -334,7 +399,8 @@ void backward (const KernelArgs& args, const Layout& layout, long last, int reac
             const vec dhj = dh[j] + splat (dense[j]) * dy;
             const vec i = current[rAct + j], f = current[rAct + units + j];
             const vec gg = current[rAct + 2 * units + j], o = current[rAct + 3 * units + j];
-            const vec dcj = dc[j] + dhj * o * current[rDTanhC + j];
+            const vec dcj = dc[j] + dhj * o * current[rDTanhC + j] + splat (readout[j]) * dHint;
+            gReadout[j] += dHint * current[rC + j];
 
             dz[j] = dcj * gg * current[rDact + j];
             dz[units + j] = dcj * previous[rC + j] * current[rDact + units + j];
@@ -403,9 +469,11 @@ double runWindow (const KernelArgs& args)
     const int reach = int (wanted < last ? wanted : last);
     const int earlier = reach - args.steps;
     const WindowLoss loss = windowLoss (args, layout, layout.stepGradients + earlier);
+    const HintTerm hint = hintTerm (args, layout);
+    const vec laneLoss = loss.perLane + hint.perLane;
     if (args.laneLoss != nullptr)
-        __builtin_memcpy (args.laneLoss, &loss.perLane, sizeof (vec));
-    const double total = double (laneSum (loss.perLane * splat (args.lossScale)));
+        __builtin_memcpy (args.laneLoss, &laneLoss, sizeof (vec));
+    const double total = double (laneSum (laneLoss * splat (args.lossScale)));
 
     bool anyCounted = false;
     for (int lane = 0; lane < lanes; ++lane)
@@ -418,7 +486,7 @@ double runWindow (const KernelArgs& args)
             layout.stepGradients[earlier - 1] = loss.carriedError;
         for (int p = 0; p < parameter::count; ++p)
             layout.laneGradients[p] = splat (0.0f);
-        backward (args, layout, last, reach);
+        backward (args, layout, last, reach, hint.factor);
         for (int p = 0; p < parameter::count; ++p)
             args.gradient[p] += laneSum (layout.laneGradients[p]);
     }
