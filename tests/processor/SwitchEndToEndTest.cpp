@@ -45,11 +45,13 @@ TEST (SwitchEndToEnd, ChangeWhilePlayingFadesOutSwapsAndFadesIn)
         SCOPED_TRACE (parameter);
         HeadlessHost host (makeProcessor());
 
-        // A steady tone, so that any jump beyond its own slope stands out.
+        // A steady tone, so that any jump beyond its own slope stands out, with four whole
+        // periods in every block, so that a block's RMS does not depend on the tone's phase.
+        constexpr double tone = 4.0 * rate / block;
         juce::AudioBuffer<float> input (2, block * 60);
         for (int c = 0; c < 2; ++c)
             for (int n = 0; n < input.getNumSamples(); ++n)
-                input.setSample (c, n, 0.5f * std::sin (2.0f * juce::MathConstants<float>::pi * 220.0f * float (n) / float (rate)));
+                input.setSample (c, n, 0.5f * std::sin (2.0f * juce::MathConstants<float>::pi * float (tone) * float (n) / float (rate)));
 
         RenderSettings settings;
         settings.blockSizes = { block };
@@ -80,14 +82,16 @@ TEST (SwitchEndToEnd, ChangeWhilePlayingFadesOutSwapsAndFadesIn)
             EXPECT_GT (level, previous) << "fade-in block " << b;
             previous = level;
         }
-        // Settled again (the make-up gain of the new setting has ramped in by then).
-        const float after = rmsOf (out, (changeBlock + 14) * block, block);
+        // Settled again: the make-up gain of the new setting has ramped in by then, and the new
+        // network, which starts from its cleared state, has settled on the tone (a network
+        // takes up to a tenth of a second where the reference takes its attack time).
+        const float after = rmsOf (out, (changeBlock + 22) * block, block);
         EXPECT_GT (after, 0.01f);
-        EXPECT_NEAR (rmsOf (out, (changeBlock + 18) * block, block), after, after * 0.02f);
+        EXPECT_NEAR (rmsOf (out, (changeBlock + 26) * block, block), after, after * 0.02f);
 
         // No click: across the whole switch no step is larger than the signal itself makes
         // before the change at the level around it (a network's colour steepens the tone).
-        const float own = std::max (1.0f, worstStepRatio (out, (changeBlock - 10) * block, changeBlock * block, block, 220.0, rate));
-        EXPECT_LE (worstStepRatio (out, changeBlock * block, (changeBlock + 16) * block, block, 220.0, rate), 1.05f * own);
+        const float own = std::max (1.0f, worstStepRatio (out, (changeBlock - 10) * block, changeBlock * block, block, tone, rate));
+        EXPECT_LE (worstStepRatio (out, changeBlock * block, (changeBlock + 16) * block, block, tone, rate), 1.05f * own);
     }
 }
