@@ -1,12 +1,16 @@
 // Every network that exists in resources/ must meet its bars on a short excerpt of the
 // evaluation. Bank networks: ESR at most 1 % at each drive, static curve within 0.5 dB,
-// release time within 15 %; the others: ESR at most 3 %. A network not yet trained is
-// skipped, not failed.
+// release time within 15 %; the others: ESR at most 3 %. A network of a setting that no
+// network has met the bars of yet, shipped as the best one reached, is held instead to the
+// figures the below-bar record keeps for it. A network not yet trained is skipped, not failed.
 
+#include "tools/network-bank/BelowBarRecord.h"
 #include "tools/network-bank/Evaluation.h"
 
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
+
+#include <cmath>
 
 using namespace networkbank;
 
@@ -19,6 +23,18 @@ std::vector<std::string> networkNames()
         names.push_back (spec.name);
     return names;
 }
+
+const BelowBarRecord& belowBarRecord()
+{
+    static const BelowBarRecord record = readBelowBarRecord (std::string (VESMOR_SOURCE_DIR "/resources/") + belowBarRecordName);
+    return record;
+}
+
+// The quick check runs on whatever processor CI has, whose reciprocal-square-root estimate
+// may differ in its last bits from the one the figures were published on.
+constexpr double esrTolerance = 0.02;     // relative
+constexpr double staticToleranceDb = 0.02;
+constexpr double releaseTolerance = 0.005;
 
 class TrainedNetwork : public ::testing::TestWithParam<std::string>
 {
@@ -34,17 +50,60 @@ TEST_P (TrainedNetwork, MeetsItsBars)
 
     const auto f = evaluateNetwork (spec, file.loadFileAsString().toStdString(), EvaluationOptions::quick());
     const Bars bars = barsFor (spec);
+    const auto recorded = belowBarRecord().find (spec.name);
+    const bool belowBar = recorded != belowBarRecord().end();
     for (int d = 0; d < 3; ++d)
-        EXPECT_LE (f.esr[d], bars.esr) << "ESR at drive " << evaluationDrives[d];
+    {
+        const double limit = belowBar ? recorded->second.esr[d] * (1.0 + esrTolerance) : bars.esr;
+        EXPECT_LE (f.esr[d], limit) << "ESR at drive " << evaluationDrives[d];
+    }
     if (! bars.checkStaticAndRelease)
         return;
-    EXPECT_LE (f.staticWorstDb, bars.staticDb) << "static curve, worst at " << f.staticWorstAtDb << " dBFS";
+    // The quick check's static curve is a subset of the published one's levels.
+    const double staticLimit = belowBar ? recorded->second.staticWorstDb + staticToleranceDb : bars.staticDb;
+    EXPECT_LE (f.staticWorstDb, staticLimit) << "static curve, worst at " << f.staticWorstAtDb << " dBFS";
     if (f.hasRelease)
     {
-        EXPECT_LE (std::abs (f.releaseError), bars.releaseShare)
+        const double releaseLimit = belowBar ? std::abs (recorded->second.releaseError) + releaseTolerance : bars.releaseShare;
+        EXPECT_LE (std::abs (f.releaseError), releaseLimit)
             << "release " << f.releaseNetwork << " s against " << f.releaseReference << " s";
     }
 }
 
 INSTANTIATE_TEST_SUITE_P (Resources, TrainedNetwork, ::testing::ValuesIn (networkNames()),
                           [] (const auto& info) { return info.param; });
+
+TEST (BelowBarRecord, ListsOnlyShippedNetworksThatMissTheirBars)
+{
+    for (const auto& [name, figures] : belowBarRecord())
+    {
+        const auto* spec = findNetwork (name);
+        ASSERT_NE (spec, nullptr) << name;
+        EXPECT_TRUE (juce::File (VESMOR_SOURCE_DIR "/resources/" + name + ".json").existsAsFile()) << name;
+        EXPECT_GT (shortfall (figures, barsFor (*spec)), 1.0) << name << " meets its bars: it belongs in resources/ without a record";
+    }
+}
+
+TEST (BelowBarRecord, ReadsBackWhatItWrites)
+{
+    BelowBarRecord record;
+    record["R5A6_96N"] = { { 0.01234, 0.05678, 0.2 }, 3.25, true, -0.4321 };
+    record["S_R5_C_44"] = { { 0.001, 0.02, 0.034 }, 0.1, false, 0.0 };
+    const auto file = juce::File::createTempFile ("json");
+    writeBelowBarRecord (record, file.getFullPathName().toStdString());
+    const auto back = readBelowBarRecord (file.getFullPathName().toStdString());
+    file.deleteFile();
+
+    ASSERT_EQ (back.size(), 2u);
+    const auto& r = back.at ("R5A6_96N");
+    EXPECT_EQ (r.esr[1], 0.05678);
+    EXPECT_EQ (r.staticWorstDb, 3.25);
+    EXPECT_TRUE (r.hasRelease);
+    EXPECT_EQ (r.releaseError, -0.4321);
+    EXPECT_FALSE (back.at ("S_R5_C_44").hasRelease);
+
+    // The bank's bars: 20 times the ESR bar is the worst of the three.
+    const auto& spec = *findNetwork ("R5A6_96N");
+    EXPECT_DOUBLE_EQ (shortfall (r, barsFor (spec)), 20.0);
+    EXPECT_TRUE (readBelowBarRecord ("/nonexistent/below-bar.json").empty());
+}

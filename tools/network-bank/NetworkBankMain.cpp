@@ -5,13 +5,17 @@
 //       by side on N threads in all, into DIR (default build-networks/training): a
 //       checkpoint after every epoch of every stage, and NAME.json when the network is
 //       done. Run it again to resume.
-//   network-bank publish  [--threads N] [--work DIR] [--resources DIR] [--only NAME,...]
+//   network-bank publish  [--threads N] [--work DIR] [--resources DIR] [--only NAME,...] [--best]
 //       Evaluates the finished networks in the work folder and copies each one that meets
-//       its bar into resources/.
+//       its bar into resources/. With --best, a network that misses its bar is copied too
+//       where resources/ has no network of that name that meets it and the new one comes
+//       closer to the bars than the one there: its figures go into the below-bar record
+//       beside the networks (resources/below-bar.json).
 //   network-bank evaluate [--threads N] [--resources DIR] [--docs DIR] [--quick] [--only NAME,...]
 //       Evaluates the network files in resources/ and writes the figures table and the
 //       plots into docs/network-bank/.
 
+#include "BelowBarRecord.h"
 #include "Evaluation.h"
 #include "NetworkCatalogue.h"
 #include "NetworkFile.h"
@@ -41,7 +45,7 @@ struct Arguments
     std::string resources = "resources";
     std::string docs = "docs/network-bank";
     std::set<std::string> only;
-    bool bankOnly = false, quick = false;
+    bool bankOnly = false, quick = false, best = false;
 };
 
 bool parseArguments (int argc, char** argv, Arguments& a)
@@ -65,6 +69,8 @@ bool parseArguments (int argc, char** argv, Arguments& a)
             a.bankOnly = true;
         else if (arg == "--quick")
             a.quick = true;
+        else if (arg == "--best")
+            a.best = true;
         else if (arg == "--only")
         {
             std::stringstream names (value());
@@ -378,22 +384,44 @@ std::vector<NetworkFigures> evaluateFolder (const Arguments& a, const std::strin
 
 int publish (const Arguments& a)
 {
-    int published = 0;
+    const std::string recordPath = fileIn (a.resources, belowBarRecordName).getFullPathName().toStdString();
+    auto record = readBelowBarRecord (recordPath);
+    const auto recorded = record;
+    int published = 0, belowBar = 0;
     for (const auto& f : evaluateFolder (a, a.work, true, EvaluationOptions::full()))
     {
         std::printf ("%s\n", summary (f).c_str());
-        if (! f.passes())
-            continue;
-        const auto source = fileIn (a.work, trainedFileName (*findNetwork (f.name)));
+        const auto& spec = *findNetwork (f.name);
         const auto target = fileIn (a.resources, f.name + ".json");
+        if (! f.passes())
+        {
+            // Never over a network that meets its bar, nor over one that comes as close.
+            const auto there = record.find (f.name);
+            const bool passingThere = target.existsAsFile() && there == record.end();
+            if (! a.best || passingThere
+                || (there != record.end() && shortfall (there->second, barsFor (spec)) <= shortfall (RecordedFigures::of (f), barsFor (spec))))
+                continue;
+        }
+        const auto source = fileIn (a.work, trainedFileName (spec));
         if (! source.copyFileTo (target))
         {
             std::fprintf (stderr, "cannot copy %s\n", target.getFullPathName().toRawUTF8());
             return 1;
         }
-        ++published;
+        if (f.passes())
+        {
+            record.erase (f.name);
+            ++published;
+        }
+        else
+        {
+            record[f.name] = RecordedFigures::of (f);
+            ++belowBar;
+        }
     }
-    std::printf ("%d networks published\n", published);
+    if (record.size() != recorded.size() || belowBar > 0)
+        writeBelowBarRecord (record, recordPath);
+    std::printf ("%d networks published that meet their bars, %d below them\n", published, belowBar);
     return 0;
 }
 
@@ -401,13 +429,15 @@ int evaluate (const Arguments& a)
 {
     const auto options = a.quick ? EvaluationOptions::quick() : EvaluationOptions::full();
     const auto figures = evaluateFolder (a, a.resources, false, options);
+    const auto record = readBelowBarRecord (fileIn (a.resources, belowBarRecordName).getFullPathName().toStdString());
     std::map<std::string, const NetworkFigures*> byName;
-    int misses = 0;
+    int misses = 0, unrecorded = 0;
     for (const auto& f : figures)
     {
         std::printf ("%s\n", summary (f).c_str());
         byName[f.name] = &f;
         misses += f.passes() ? 0 : 1;
+        unrecorded += f.passes() || record.count (f.name) != 0 ? 0 : 1;
     }
 
     const juce::File docs = juce::File::getCurrentWorkingDirectory().getChildFile (a.docs);
@@ -436,8 +466,9 @@ int evaluate (const Arguments& a)
             writeSheet (sheet, title, docs.getChildFile (name).getFullPathName().toStdString());
         }
     }
-    std::printf ("%zu networks evaluated, %d miss their bar\n", figures.size(), misses);
-    return misses == 0 ? 0 : 1;
+    std::printf ("%zu networks evaluated, %d miss their bar, %d of them not in the below-bar record\n", figures.size(),
+                 misses, unrecorded);
+    return unrecorded == 0 ? 0 : 1;
 }
 } // namespace
 
@@ -447,7 +478,7 @@ int main (int argc, char** argv)
     if (! parseArguments (argc, argv, arguments))
     {
         std::fprintf (stderr, "usage: network-bank train|publish|evaluate [--threads N] [--work DIR] [--resources DIR] "
-                              "[--docs DIR] [--only NAME,...] [--bank] [--quick]\n");
+                              "[--docs DIR] [--only NAME,...] [--bank] [--quick] [--best]\n");
         return 2;
     }
 

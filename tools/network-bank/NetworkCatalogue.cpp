@@ -52,19 +52,23 @@ std::uint64_t seedFor (const std::string& name)
     return hash;
 }
 
+// Each recipe table lists the networks whose file in resources/ that recipe made: those
+// it brought within their bars, and, for a setting no network has met the bars of, the
+// best network reached (the below-bar record keeps its figures).
+
 // Networks trained with a second seed, the same recipe from another starting point: their
-// first seed missed a bar and the second met every bar.
+// first seed missed a bar and the second met every bar (or came closer).
 bool trainedWithSecondSeed (const std::string& name)
 {
     static const std::set<std::string> names { "R2A1_44N", "R2A3_44N", "R3A1_96N", "R3A2_96N", "S_R4_C_44", "S_R4_C_48",
                                                "S_R4_L_48", "R2A5_44N", "F_R4_C_48", "S_R5_L_96", "S_R5_C_96",
-                                               "R5A1_44N", "R4A1_44N" };
+                                               "R5A1_44N", "R4A1_44N", "S_R5_L_44" };
     return names.count (name) != 0;
 }
 
 // Bank networks whose refining stage backpropagates over several windows (the windows between
 // updates are far shorter than the long release times): those whose run with the longer
-// reach met every bar.
+// reach met every bar (or came closer).
 int reachWindowsOf (const std::string& name)
 {
     static const std::map<std::string, int> reaches { { "R3A1_44N", 4 }, { "R2A3_44N", 4 }, { "R2A4_44N", 4 }, { "R2A4_96N", 4 },
@@ -73,7 +77,8 @@ int reachWindowsOf (const std::string& name)
                                                       { "R4A1_48N", 8 }, { "R4A2_96N", 8 },
                                                       { "R3A3_44N", 8 }, { "R5A1_48N", 8 }, { "R5A1_44N", 8 },
                                                       { "R3A4_48N", 8 }, { "R4A1_44N", 8 },
-                                                      { "R5A2_96N", 8 } };
+                                                      { "R5A2_96N", 8 }, { "R2A6_44N", 8 }, { "R3A5_44N", 8 },
+                                                      { "R5A3_48N", 8 } };
     const auto found = reaches.find (name);
     return found != reaches.end() ? found->second : 1;
 }
@@ -102,8 +107,8 @@ int steadyStepPercentOf (const std::string& name)
 }
 
 // Networks refined last on material rich in loud mixes (their ESR at the highest drive
-// missed), with the percentage of loud mixes that brought them within their bar (of the
-// scenes other than a bank network's long level steps).
+// missed), with the percentage of loud mixes that brought them within their bar or closer
+// to it (of the scenes other than a bank network's long level steps).
 int loudMixPercentOf (const std::string& name)
 {
     static const std::map<std::string, int> percents { { "F_R4_C_48", 60 }, { "R3A3_44N", 60 }, { "F_R5_C_44", 60 },
@@ -111,7 +116,8 @@ int loudMixPercentOf (const std::string& name)
                                                        { "S_R5_L_48", 60 }, { "R5A1_48N", 60 }, { "F_R5_C_96", 60 },
                                                        { "F_R5_L_96", 60 }, { "S_R5_L_96", 60 }, { "S_R5_C_96", 60 },
                                                        { "R5A1_44N", 60 }, { "R3A4_48N", 85 },
-                                                       { "R4A1_44N", 100 }, { "R5A2_96N", 85 } };
+                                                       { "R4A1_44N", 100 }, { "R5A2_96N", 85 }, { "S_R5_C_44", 60 }, { "R4A2_44N", 85 },
+                                                       { "S_R5_L_44", 60 } };
     const auto found = percents.find (name);
     return found != percents.end() ? found->second : 0;
 }
@@ -158,11 +164,11 @@ NetworkSpec bankSpec (int ratioStep, int decayStep, int family)
 }
 
 // F, S networks trained from scratch like the bank after their fine-tuning from the bank
-// network missed: those that then met their bar (some with a second seed).
+// network missed: those that then met their bar (some with a second seed) or came closer.
 bool variantTrainedFromScratch (const std::string& name)
 {
     static const std::set<std::string> names { "S_R3_C_44", "S_R3_C_48", "S_R4_C_44", "S_R4_C_48", "S_R4_L_44", "S_R5_C_48",
-                                               "S_R4_L_48", "S_R4_C_96", "S_R5_L_48" };
+                                               "S_R4_L_48", "S_R4_C_96", "S_R5_L_48", "S_R5_C_44", "S_R5_L_44" };
     return names.count (name) != 0;
 }
 
