@@ -78,7 +78,7 @@ int reachWindowsOf (const std::string& name)
                                                       { "R3A3_44N", 8 }, { "R5A1_48N", 8 }, { "R5A1_44N", 8 },
                                                       { "R3A4_48N", 8 }, { "R4A1_44N", 8 },
                                                       { "R5A2_96N", 8 }, { "R2A6_44N", 8 }, { "R3A5_44N", 8 },
-                                                      { "R5A3_48N", 8 } };
+                                                      { "R5A3_48N", 8 }, { "R4A3_44N", 8 }, { "R3A4_44N", 8 } };
     const auto found = reaches.find (name);
     return found != reaches.end() ? found->second : 1;
 }
@@ -117,6 +117,7 @@ int loudMixPercentOf (const std::string& name)
                                                        { "F_R5_L_96", 60 }, { "S_R5_L_96", 60 }, { "S_R5_C_96", 60 },
                                                        { "R5A1_44N", 60 }, { "R3A4_48N", 85 },
                                                        { "R4A1_44N", 100 }, { "R5A2_96N", 85 }, { "S_R5_C_44", 60 }, { "R4A2_44N", 85 },
+                                                       { "R4A4_44N", 85 }, { "R5A3_48N", 85 }, { "R5A2_44N", 85 },
                                                        { "S_R5_L_44", 60 } };
     const auto found = percents.find (name);
     return found != percents.end() ? found->second : 0;
