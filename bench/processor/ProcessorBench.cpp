@@ -95,8 +95,8 @@ void ProcessorAndNetworks (benchmark::State& state)
     host.setParameter ("ultraButton", ultra ? 1.0f : 0.0f);
     host.prepare (rate, blockSize);
 
-    // A network not trained yet leaves its slot in the constructed state, which runs the
-    // same arithmetic; so does this pair.
+    // A missing network (a build without the whole bank) leaves its slot in the
+    // constructed state, which runs the same arithmetic; so does this pair.
     auto left = std::make_unique<LstmModel>();
     auto right = std::make_unique<LstmModel>();
     if (const auto& resource = networkResource (rate, ultra); resource.data != nullptr)

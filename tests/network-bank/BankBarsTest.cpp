@@ -45,8 +45,7 @@ TEST_P (TrainedNetwork, MeetsItsBars)
 {
     const auto& spec = *findNetwork (GetParam());
     const juce::File file (VESMOR_SOURCE_DIR "/resources/" + GetParam() + ".json");
-    if (! file.existsAsFile())
-        GTEST_SKIP() << GetParam() << ".json has not been trained yet";
+    ASSERT_TRUE (file.existsAsFile()) << GetParam() << ".json is missing from resources/";
 
     const auto f = evaluateNetwork (spec, file.loadFileAsString().toStdString(), EvaluationOptions::quick());
     const Bars bars = barsFor (spec);

@@ -8,21 +8,16 @@
 
 namespace expected_resources
 {
-struct Resource
+// Source file names in resources/.
+inline std::vector<std::string> all()
 {
-    std::string file;   // source file name in resources/
-    bool network;       // a network file, which may not have been made yet
-};
-
-inline std::vector<Resource> all()
-{
-    std::vector<Resource> list;
+    std::vector<std::string> list;
     for (const char* family : { "44N", "48N", "96N" })
     {
-        list.push_back ({ std::string ("R1A1_") + family + ".json", true });
+        list.push_back (std::string ("R1A1_") + family + ".json");
         for (int ratio = 2; ratio <= 5; ++ratio)
             for (int decay = 1; decay <= 6; ++decay)
-                list.push_back ({ "R" + std::to_string (ratio) + "A" + std::to_string (decay) + "_" + family + ".json", true });
+                list.push_back ("R" + std::to_string (ratio) + "A" + std::to_string (decay) + "_" + family + ".json");
     }
 
     auto variants = [&] (const std::string& rate, bool withT) {
@@ -30,9 +25,9 @@ inline std::vector<Resource> all()
             for (int ratio = 1; ratio <= 5; ++ratio)
             {
                 for (const char* shape : { "C", "L" })
-                    list.push_back ({ std::string (kind) + "_R" + std::to_string (ratio) + "_" + shape + "_" + rate + ".json", true });
+                    list.push_back (std::string (kind) + "_R" + std::to_string (ratio) + "_" + shape + "_" + rate + ".json");
                 if (withT && std::string (kind) == "F" && ratio == 1)
-                    list.push_back ({ "T_R2A2_" + rate + ".json", true });
+                    list.push_back ("T_R2A2_" + rate + ".json");
             }
     };
     variants ("96", true);
@@ -48,7 +43,7 @@ inline std::vector<Resource> all()
                               "LeftPreset_60x60.png", "Light_OffOn.png", "meter_led.png", "OutputKnob.png",
                               "PowerOffOn.png", "Qor_Back.png", "Qor_Back.pxd", "RatioKnob.png", "RightPreset_60x60.png",
                               "Save_60x60.png", "ultrX.png", "VU_Needle.png" })
-        list.push_back ({ file, false });
+        list.push_back (file);
     return list;
 }
 

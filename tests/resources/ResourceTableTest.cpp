@@ -16,28 +16,17 @@ using expected_resources::resourceName;
 
 const juce::File resourceFolder = juce::File (VESMOR_SOURCE_DIR).getChildFile ("resources");
 
-// The resources the table should hold now: every non-network file, and the network files
-// that have been made so far.
-std::vector<expected_resources::Resource> presentResources()
-{
-    std::vector<expected_resources::Resource> present;
-    for (const auto& r : expected_resources::all())
-        if (! r.network || resourceFolder.getChildFile (r.file).existsAsFile())
-            present.push_back (r);
-    return present;
-}
-
 TEST (ResourceTable, ListsEveryResourceInOrderWithItsSourceFile)
 {
-    ASSERT_EQ (expected_resources::all().size(), 172u);
-    const auto present = presentResources();
-    ASSERT_EQ ((size_t) BinaryData::namedResourceListSize, present.size())
+    const auto& all = expected_resources::all();
+    ASSERT_EQ (all.size(), 172u);
+    ASSERT_EQ ((size_t) BinaryData::namedResourceListSize, all.size())
         << "a missing or extra resource (re-run CMake's configure after adding files)";
 
-    for (size_t i = 0; i < present.size(); ++i)
+    for (size_t i = 0; i < all.size(); ++i)
     {
-        EXPECT_STREQ (BinaryData::originalFilenames[i], present[i].file.c_str()) << "position " << i;
-        EXPECT_EQ (BinaryData::namedResourceList[i], resourceName (present[i].file)) << "position " << i;
+        EXPECT_STREQ (BinaryData::originalFilenames[i], all[i].c_str()) << "position " << i;
+        EXPECT_EQ (BinaryData::namedResourceList[i], resourceName (all[i])) << "position " << i;
     }
 }
 
@@ -62,11 +51,11 @@ TEST (ResourceTable, NamesFollowTheNamingRule)
 TEST (ResourceTable, AllNamesHaveDistinctHashes)
 {
     // The lookup decides by hash alone, so two of the 172 names sharing one would return the
-    // wrong bytes; networks still to come are checked too.
+    // wrong bytes.
     EXPECT_EQ (nameHash ("VU_Needle_png"), 1074533401u);
     std::set<unsigned int> hashes;
-    for (const auto& r : expected_resources::all())
-        EXPECT_TRUE (hashes.insert (nameHash (resourceName (r.file))).second) << r.file;
+    for (const auto& file : expected_resources::all())
+        EXPECT_TRUE (hashes.insert (nameHash (resourceName (file))).second) << file;
 }
 
 TEST (ResourceTable, LooksUpEveryResourceByNameWithItsExactBytes)
