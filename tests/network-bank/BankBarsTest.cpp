@@ -106,3 +106,32 @@ TEST (BelowBarRecord, ReadsBackWhatItWrites)
     EXPECT_DOUBLE_EQ (shortfall (r, barsFor (spec)), 20.0);
     EXPECT_TRUE (readBelowBarRecord ("/nonexistent/below-bar.json").empty());
 }
+
+TEST (BelowBarRecord, CloserMeansASmallerShortfallOrTheSameOneMissedByLessInAll)
+{
+    const Bars bars = barsFor (*findNetwork ("R4A3_96N"));
+    // A network with its worst ESR, static error (dB) and release error (share).
+    auto figures = [] (double esr, double staticDb, double release) {
+        RecordedFigures f;
+        f.esr[2] = esr;
+        f.staticWorstDb = staticDb;
+        f.hasRelease = true;
+        f.releaseError = release;
+        return f;
+    };
+    const RecordedFigures current = figures (0.01102, 0.579, -0.1131); // shortfall 1.158
+    const struct
+    {
+        RecordedFigures candidate;
+        bool closer;
+    } cases[] = {
+        { figures (0.01102, 0.55, -0.1131), true },    // a smaller shortfall
+        { figures (0.005, 0.60, -0.01), false },       // a larger one, however good the rest
+        { figures (0.00828, 0.580, -0.031), true },    // the same shortfall, less missed in all
+        { figures (0.01150, 0.585, -0.1131), false },  // the same shortfall, more missed in all
+        { current, false },                            // the same network
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (closerToBars (c.candidate, current, bars), c.closer)
+            << c.candidate.esr[2] << " " << c.candidate.staticWorstDb << " " << c.candidate.releaseError;
+}

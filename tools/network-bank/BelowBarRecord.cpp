@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <vector>
 
 namespace networkbank
 {
@@ -20,16 +21,46 @@ RecordedFigures RecordedFigures::of (const NetworkFigures& f)
     return r;
 }
 
-double shortfall (const RecordedFigures& f, const Bars& bars)
+namespace
 {
-    double worst = std::max ({ f.esr[0], f.esr[1], f.esr[2] }) / bars.esr;
+// Each figure over its bar: the worst ESR, then the static error and the release error
+// where the bars hold them.
+std::vector<double> ratiosToBars (const RecordedFigures& f, const Bars& bars)
+{
+    std::vector<double> ratios { std::max ({ f.esr[0], f.esr[1], f.esr[2] }) / bars.esr };
     if (bars.checkStaticAndRelease)
     {
-        worst = std::max (worst, f.staticWorstDb / bars.staticDb);
+        ratios.push_back (f.staticWorstDb / bars.staticDb);
         if (f.hasRelease)
-            worst = std::max (worst, std::abs (f.releaseError) / bars.releaseShare);
+            ratios.push_back (std::abs (f.releaseError) / bars.releaseShare);
     }
-    return worst;
+    return ratios;
+}
+
+// How much the figures miss by in all: the sum of each ratio's excess over 1.
+double excessOverBars (const RecordedFigures& f, const Bars& bars)
+{
+    double sum = 0.0;
+    for (const double ratio : ratiosToBars (f, bars))
+        sum += std::max (0.0, ratio - 1.0);
+    return sum;
+}
+} // namespace
+
+double shortfall (const RecordedFigures& f, const Bars& bars)
+{
+    const auto ratios = ratiosToBars (f, bars);
+    return *std::max_element (ratios.begin(), ratios.end());
+}
+
+bool closerToBars (const RecordedFigures& candidate, const RecordedFigures& current, const Bars& bars)
+{
+    // Shortfalls within 2 % of each other are the same miss (the last bits of another
+    // processor move figures that much); then the one that misses by less in all is closer.
+    const double a = shortfall (candidate, bars), b = shortfall (current, bars);
+    if (std::abs (a - b) > 0.02 * b)
+        return a < b;
+    return excessOverBars (candidate, bars) < excessOverBars (current, bars);
 }
 
 BelowBarRecord readBelowBarRecord (const std::string& path)

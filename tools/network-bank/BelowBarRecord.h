@@ -33,6 +33,10 @@ inline constexpr const char* belowBarRecordName = "below-bar.json";
 // they meet them.
 double shortfall (const RecordedFigures& figures, const Bars& bars);
 
+// Whether a candidate's figures come closer to the bars than the current ones: a smaller
+// shortfall, or about the same one and less missed by in all.
+bool closerToBars (const RecordedFigures& candidate, const RecordedFigures& current, const Bars& bars);
+
 // The record's file: one JSON object, network names to their figures. A missing file is
 // an empty record; a malformed one throws.
 BelowBarRecord readBelowBarRecord (const std::string& path);

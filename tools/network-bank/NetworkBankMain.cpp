@@ -174,7 +174,7 @@ std::vector<Stage> planFor (const NetworkSpec& spec)
     first.window = 2048;
     first.learningRate = 2e-3;
     first.batch = 32;
-    first.epochs = 60;
+    first.epochs = spec.firstStageEpochs > 0 ? spec.firstStageEpochs : 60;
     refine.stage = 1;
     refine.batch = 32;
     refine.epochs = spec.reachWindows > 1 ? 80 : 40; // the longer reach keeps improving longer
@@ -399,7 +399,7 @@ int publish (const Arguments& a)
             const auto there = record.find (f.name);
             const bool passingThere = target.existsAsFile() && there == record.end();
             if (! a.best || passingThere
-                || (there != record.end() && shortfall (there->second, barsFor (spec)) <= shortfall (RecordedFigures::of (f), barsFor (spec))))
+                || (there != record.end() && ! closerToBars (RecordedFigures::of (f), there->second, barsFor (spec))))
                 continue;
         }
         const auto source = fileIn (a.work, trainedFileName (spec));

@@ -118,7 +118,8 @@ int loudMixPercentOf (const std::string& name)
                                                        { "R5A1_44N", 60 }, { "R3A4_48N", 85 },
                                                        { "R4A1_44N", 100 }, { "R5A2_96N", 85 }, { "S_R5_C_44", 60 }, { "R4A2_44N", 85 },
                                                        { "R4A4_44N", 85 }, { "R5A3_48N", 85 }, { "R5A2_44N", 85 },
-                                                       { "S_R5_L_44", 60 } };
+                                                       { "S_R5_L_44", 60 }, { "R4A3_96N", 85 }, { "R5A3_96N", 85 },
+                                                       { "R5A2_48N", 85 } };
     const auto found = percents.find (name);
     return found != percents.end() ? found->second : 0;
 }
@@ -136,6 +137,19 @@ int hintWeightOf (const std::string& name)
         "R2A5_96N", "R2A6_96N", "R3A4_96N", "R3A5_96N", "R3A6_96N", "R4A3_96N", "R4A4_96N", "R4A5_96N", "R4A6_96N",
         "R5A3_96N", "R5A4_96N", "R5A5_96N", "R5A6_96N" };
     return names.count (name) != 0 ? 3 : 0;
+}
+
+// Bank networks whose first stage from scratch runs longer than 60 epochs (its validation
+// loss still falling fast at the 60th), with its epochs.
+int firstStageEpochsOf (const std::string& name)
+{
+    static const std::map<std::string, int> epochs { { "R3A6_44N", 150 }, { "R4A6_44N", 150 }, { "R5A6_44N", 150 },
+                                                     { "R4A6_48N", 150 }, { "R5A3_44N", 150 }, { "R5A4_44N", 150 },
+                                                     { "R3A6_48N", 150 }, { "R5A2_48N", 150 }, { "R4A4_48N", 150 },
+                                                     { "R5A4_48N", 150 }, { "R4A2_48N", 150 }, { "R3A5_48N", 150 },
+                                                     { "R5A5_48N", 150 } };
+    const auto found = epochs.find (name);
+    return found != epochs.end() ? found->second : 0;
 }
 
 // The first seed comes from the name alone; a second seed from the name and its run.
@@ -158,6 +172,7 @@ NetworkSpec bankSpec (int ratioStep, int decayStep, int family)
     spec.steadyStepPercent = steadyStepPercentOf (spec.name);
     spec.loudMixPercent = loudMixPercentOf (spec.name);
     spec.hintWeight = hintWeightOf (spec.name);
+    spec.firstStageEpochs = firstStageEpochsOf (spec.name);
 
     // No parent: a bank network fine-tuned from its neighbour kept part of the neighbour's
     // errors, so each one starts from scratch on its own setting.

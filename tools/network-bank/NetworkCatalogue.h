@@ -42,6 +42,7 @@ struct NetworkSpec
     int steadyStepPercent = 0; // share of long level steps in a last, steady stage; 0: no such stage
     int loudMixPercent = 0;    // share of loud mixes in a last, loud stage; 0: no such stage
     int hintWeight = 0;        // weight of the detector hint on the cells; 0: no hint
+    int firstStageEpochs = 0;  // epochs of the first stage from scratch at most; 0: the usual 60
     std::string parent;        // trained from this network's weights; empty: from scratch
 
     double sampleRate() const noexcept;
@@ -50,12 +51,13 @@ struct NetworkSpec
     // The network's files in the training folder: a second seed's run has its own, so that
     // it never resumes from or overwrites the first run's. A longer reach changes only the
     // refining stage, whose files name it, and the steady stage follows that; the stages
-    // before a changed one are shared. Resting cells, the detector hint and a run from
-    // scratch change every stage.
+    // before a changed one are shared. Resting cells, the detector hint, a longer first
+    // stage and a run from scratch change every stage.
     std::string seedStem() const
     {
         return (seedRun == 1 ? name : name + ".seed" + std::to_string (seedRun)) + (scratchRun ? ".scratch" : "")
-               + (restingCells ? ".resting" : "") + (hintWeight == 0 ? "" : ".hint" + std::to_string (hintWeight));
+               + (restingCells ? ".resting" : "") + (hintWeight == 0 ? "" : ".hint" + std::to_string (hintWeight))
+               + (firstStageEpochs == 0 ? "" : ".first" + std::to_string (firstStageEpochs));
     }
     std::string refineStem() const { return reachWindows == 1 ? seedStem() : seedStem() + ".reach" + std::to_string (reachWindows); }
     // The steady stage's usual half of long steps is plain ".steady"; another share is named.
