@@ -140,14 +140,14 @@ int hintWeightOf (const std::string& name)
 }
 
 // Bank networks whose first stage from scratch runs longer than 60 epochs (its validation
-// loss still falling fast at the 60th), with its epochs.
+// loss still falling fast at the 60th) and that came closer to their bars with it, with
+// its epochs.
 int firstStageEpochsOf (const std::string& name)
 {
-    static const std::map<std::string, int> epochs { { "R3A6_44N", 150 }, { "R4A6_44N", 150 }, { "R5A6_44N", 150 },
-                                                     { "R4A6_48N", 150 }, { "R5A3_44N", 150 }, { "R5A4_44N", 150 },
-                                                     { "R3A6_48N", 150 }, { "R5A2_48N", 150 }, { "R4A4_48N", 150 },
-                                                     { "R5A4_48N", 150 }, { "R4A2_48N", 150 }, { "R3A5_48N", 150 },
-                                                     { "R5A5_48N", 150 } };
+    static const std::map<std::string, int> epochs { { "R3A6_44N", 150 }, { "R4A6_44N", 150 }, { "R5A3_44N", 150 },
+                                                     { "R5A4_44N", 150 }, { "R5A6_44N", 150 }, { "R3A5_48N", 150 },
+                                                     { "R3A6_48N", 150 }, { "R4A2_48N", 150 }, { "R4A6_48N", 150 },
+                                                     { "R5A2_48N", 150 }, { "R5A4_48N", 150 }, { "R5A5_48N", 150 } };
     const auto found = epochs.find (name);
     return found != epochs.end() ? found->second : 0;
 }
