@@ -1,8 +1,8 @@
-// Every network that exists in resources/ must meet its bars on a short excerpt of the
-// evaluation. Bank networks: ESR at most 1 % at each drive, static curve within 0.5 dB,
-// release time within 15 %; the others: ESR at most 3 %. A network of a setting that no
-// network has met the bars of yet, shipped as the best one reached, is held instead to the
-// figures the below-bar record keeps for it. A network not yet trained is skipped, not failed.
+// Every network in resources/ must meet its bars on a short excerpt of the evaluation.
+// Bank networks: ESR at most 1 % at each drive, static curve within 0.5 dB, release time
+// within 15 %; the others: ESR at most 3 %. A network of a setting that no network has met
+// the bars of yet, shipped as the best one reached, is held instead to the figures the
+// below-bar record keeps for it. A missing network fails.
 
 #include "tools/network-bank/BelowBarRecord.h"
 #include "tools/network-bank/Evaluation.h"

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <vector>
 
@@ -68,9 +67,7 @@ BelowBarRecord readBelowBarRecord (const std::string& path)
     std::ifstream in (path);
     if (! in)
         return {};
-    std::stringstream text;
-    text << in.rdbuf();
-    const auto json = nlohmann::json::parse (text.str());
+    const auto json = nlohmann::json::parse (in);
 
     BelowBarRecord record;
     for (const auto& [name, entry] : json.items())

@@ -386,7 +386,7 @@ int publish (const Arguments& a)
 {
     const std::string recordPath = fileIn (a.resources, belowBarRecordName).getFullPathName().toStdString();
     auto record = readBelowBarRecord (recordPath);
-    const auto recorded = record;
+    bool recordChanged = false;
     int published = 0, belowBar = 0;
     for (const auto& f : evaluateFolder (a, a.work, true, EvaluationOptions::full()))
     {
@@ -410,16 +410,17 @@ int publish (const Arguments& a)
         }
         if (f.passes())
         {
-            record.erase (f.name);
+            recordChanged |= record.erase (f.name) != 0;
             ++published;
         }
         else
         {
             record[f.name] = RecordedFigures::of (f);
+            recordChanged = true;
             ++belowBar;
         }
     }
-    if (record.size() != recorded.size() || belowBar > 0)
+    if (recordChanged)
         writeBelowBarRecord (record, recordPath);
     std::printf ("%d networks published that meet their bars, %d below them\n", published, belowBar);
     return 0;
